@@ -1,0 +1,20 @@
+// The command handlers and the dispatch that picks one. Each handler receives the
+// arguments after its command word (or, in the extension form, starting with the input
+// file) and returns the process exit status.
+#pragma once
+
+// Exit statuses: the command did its job; it printed a "Failed ..." line; the usage or a
+// help text was printed.
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int RunGenText(int argc, char** argv, const char* exeFolder);
+int RunGenBin(int argc, char** argv, const char* exeFolder);
+int RunBuildTypelib(int argc, char** argv);
+
+void PrintUsage();
+
+// Chooses the command from argv[1] (a command word, else the extension "bin" or "txt")
+// and runs it; the usage text otherwise.
+int Dispatch(int argc, char** argv, const char* exeFolder);

@@ -1,0 +1,36 @@
+// Whole-file reads and writes, and the two path helpers. Every failure is a false result;
+// nothing here prints.
+#pragma once
+
+#include <cstdint>
+
+#include "base/byte_buffer.h"
+#include "base/string_buffer.h"
+
+// Files of this size or more are refused: sizes in the tool's formats are 32-bit.
+constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
+
+// Reads the file whole into buffer (no terminator added). The buffer's old bytes are
+// zeroed first. Opened through the narrow interface, shared for reading.
+bool LoadFile(const char* name, CByteBuffer& buffer);
+
+// Reads the file, named in UTF-8 and opened through the wide interface without sharing,
+// into text followed by a zero byte. On failure text is empty.
+bool LoadTextFile(const char* name, CStringBufferA& text);
+
+// Writes size bytes as the file's whole content. An existing file is replaced only after
+// every byte was written; on failure it stays exactly as it was.
+bool SaveFile(const char* name, const void* data, uint64_t size);
+bool SaveFile(const char* name, const CByteBuffer& buffer);
+
+// Takes a path apart at its last "/" or "\\": folder receives the path up to and
+// including that separator (empty without one), extension the text after the file
+// name's last dot (empty without one). Either may be null.
+void SplitPath(const char* path, CStringBufferA* folder, CStringBufferA* extension);
+
+// Copies source to destination with every run of "/" and "\\" turned into one separator
+// of the platform and separators at the end dropped. destination may hold source.
+void NormalizePath(const char* source, CStringBufferA& destination);
+
+// destination = folder, the platform's separator, name.
+void JoinPath(const char* folder, const char* name, CStringBufferA& destination);

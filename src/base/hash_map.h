@@ -1,0 +1,134 @@
+// THashMap: a map from 32-bit keys (name hashes, object IDs) that keeps its entries in
+// insertion order. Buckets are key mod (2 x capacity - 1); capacities run 1, 3, 7, 15, ...
+// Entries are never removed.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "base/memory.h"
+
+template <typename V>
+class THashMap {
+public:
+    struct Entry {
+        uint32_t key;
+        V value;
+        uint32_t hash;
+    };
+
+    static constexpr uint64_t kNone = UINT64_MAX;
+
+    THashMap() = default;
+    THashMap(const THashMap&) = delete;
+    THashMap& operator=(const THashMap&) = delete;
+    ~THashMap() { Destroy(); }
+
+    uint64_t Count() const { return count_; }
+    uint64_t Capacity() const { return capacity_; }
+
+    // The value of key, or null.
+    V* Find(uint32_t key)
+    {
+        if (capacity_ == 0) {
+            return nullptr;
+        }
+        uint64_t i = heads_[key % BucketCount(capacity_)];
+        while (i < count_) {
+            if (entries_[i].hash == key && entries_[i].key == key) {
+                return &entries_[i].value;
+            }
+            i = next_[i];
+        }
+        return nullptr;
+    }
+    const V* Find(uint32_t key) const { return const_cast<THashMap*>(this)->Find(key); }
+
+    // The value of key; a new key gets a value-initialised value.
+    V& FindOrInsert(uint32_t key)
+    {
+        if (V* found = Find(key)) {
+            return *found;
+        }
+        if (count_ >= capacity_) {
+            Rehash(2 * capacity_ + 1);
+        }
+        uint64_t bucket = key % BucketCount(capacity_);
+        uint64_t i = count_;
+        Entry* entry = &entries_[i];
+        entry->key = key;
+        new (&entry->value) V();
+        entry->hash = key;
+        next_[i] = heads_[bucket];
+        heads_[bucket] = i;
+        ++count_;
+        return entry->value;
+    }
+
+    // Sets the capacity to n (never below the count); reserves room before insertions.
+    void Rehash(uint64_t n)
+    {
+        if (n < count_) {
+            n = count_;
+        }
+        if (n == 0) {
+            return;
+        }
+        uint64_t buckets = BucketCount(n);
+        size_t entryBytes = static_cast<size_t>(n * sizeof(Entry));
+        entryBytes = (entryBytes + 7) & ~static_cast<size_t>(7);
+        size_t total = entryBytes + static_cast<size_t>((n + buckets) * sizeof(uint64_t));
+        char* block = static_cast<char*>(AllocateOrDie(total));
+        Entry* entries = reinterpret_cast<Entry*>(block);
+        uint64_t* next = reinterpret_cast<uint64_t*>(block + entryBytes);
+        uint64_t* heads = next + n;
+        std::memset(heads, 0xFF, static_cast<size_t>(buckets * sizeof(uint64_t)));
+        for (uint64_t i = 0; i < count_; ++i) {
+            new (&entries[i]) Entry{entries_[i].key, std::move(entries_[i].value), entries_[i].hash};
+            entries_[i].value.~V();
+            uint64_t bucket = entries[i].hash % buckets;
+            next[i] = heads[bucket];
+            heads[bucket] = i;
+        }
+        FreeBlock(block_);
+        block_ = block;
+        entries_ = entries;
+        next_ = next;
+        heads_ = heads;
+        capacity_ = n;
+    }
+
+    // Iteration over the entries in insertion order.
+    Entry* begin() { return entries_; }
+    Entry* end() { return entries_ + count_; }
+    const Entry* begin() const { return entries_; }
+    const Entry* end() const { return entries_ + count_; }
+    Entry& EntryAt(uint64_t i) { return entries_[i]; }
+
+    // Destroys every value, frees the table; the map is empty afterwards.
+    void Destroy()
+    {
+        for (uint64_t i = 0; i < count_; ++i) {
+            entries_[i].value.~V();
+        }
+        FreeBlock(block_);
+        block_ = nullptr;
+        entries_ = nullptr;
+        next_ = nullptr;
+        heads_ = nullptr;
+        count_ = 0;
+        capacity_ = 0;
+    }
+
+private:
+    static uint64_t BucketCount(uint64_t capacity) { return 2 * capacity - 1; }
+
+    char* block_ = nullptr;
+    Entry* entries_ = nullptr;
+    uint64_t* next_ = nullptr;
+    uint64_t* heads_ = nullptr;
+    uint64_t count_ = 0;
+    uint64_t capacity_ = 0;
+};

@@ -1,0 +1,12 @@
+// Heap blocks for the containers and buffers. Allocations that the design gives no
+// failure path (string buffers, map tables, short strings) go through AllocateOrDie.
+#pragma once
+
+#include <cstddef>
+
+// A block of size bytes, aligned to at least 8; null when the heap has none.
+void* AllocateBlock(size_t size);
+void FreeBlock(void* block);
+
+// As AllocateBlock, but a failure ends the process with a message on standard error.
+void* AllocateOrDie(size_t size);

@@ -1,0 +1,272 @@
+// The string buffers' storage rules: heap blocks in multiples of 256 bytes, growing by at
+// least half once they exist, so long runs of appends stay linear.
+#include "base/string_buffer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/memory.h"
+
+char gEmptyStringA[1] = {0};
+char16_t gEmptyStringW[1] = {0};
+
+namespace {
+
+uint64_t RoundUp256(uint64_t n)
+{
+    if (n > UINT64_MAX - 255) {
+        return n;  // no block of that size exists; the allocation fails
+    }
+    return (n + 255) & ~static_cast<uint64_t>(255);
+}
+
+// The capacity a heap buffer of capacity `current` gets when it must hold n.
+uint64_t GrownCapacity(uint64_t current, uint64_t n)
+{
+    uint64_t wanted = RoundUp256(n);
+    if (current >= 256) {
+        uint64_t geometric = RoundUp256(current + current / 2);
+        if (geometric > wanted) {
+            wanted = geometric;
+        }
+    }
+    return wanted;
+}
+
+}  // namespace
+
+CStringBufferA::~CStringBufferA()
+{
+    if (OwnsHeapBlock()) {
+        FreeBlock(data_);
+    }
+    data_ = gEmptyStringA;
+    capacity_ = 0;
+    length_ = 0;
+}
+
+void CStringBufferA::Reserve(uint64_t n)
+{
+    if (n <= capacity_) {
+        return;
+    }
+    ReserveHeap(n);
+}
+
+void CStringBufferA::ReserveHeap(uint64_t n)
+{
+    if (n <= capacity_ && data_ != gEmptyStringA) {
+        return;
+    }
+    uint64_t capacity = GrownCapacity(data_ == gEmptyStringA ? 0 : capacity_, n);
+    char* block = static_cast<char*>(AllocateOrDie(capacity));
+    if (data_ != gEmptyStringA) {
+        std::memcpy(block, data_, length_ + 1);
+        FreeBlock(data_);
+    } else {
+        block[0] = 0;
+    }
+    data_ = block;
+    capacity_ = capacity;
+}
+
+void CStringBufferA::Clear(bool release)
+{
+    if (release) {
+        if (OwnsHeapBlock()) {
+            FreeBlock(data_);
+        }
+        data_ = gEmptyStringA;
+        capacity_ = 0;
+        length_ = 0;
+        return;
+    }
+    data_[0] = 0;
+    length_ = 0;
+}
+
+const char* CStringBufferA::Assign(const char* s)
+{
+    if (s == nullptr) {
+        Clear(false);
+        return data_;
+    }
+    return Assign(s, UINT64_MAX);
+}
+
+const char* CStringBufferA::Assign(const char* s, uint64_t max)
+{
+    if (s == nullptr) {
+        Clear(false);
+        return data_;
+    }
+    uint64_t length = max == UINT64_MAX ? std::strlen(s) : strnlen(s, max);
+    if (s >= data_ && s < data_ + capacity_) {
+        // Assigning part of our own text: it only moves down.
+        std::memmove(data_, s, length);
+    } else {
+        Reserve(length + 1);
+        std::memcpy(data_, s, length);
+    }
+    data_[length] = 0;
+    length_ = length;
+    return data_;
+}
+
+uint64_t CStringBufferA::Append(const char* s)
+{
+    return Append(s, std::strlen(s));
+}
+
+uint64_t CStringBufferA::Append(const char* s, uint64_t count)
+{
+    if (count == 0) {
+        return length_;
+    }
+    Reserve(length_ + 1 + count);
+    std::memcpy(data_ + length_, s, count);
+    length_ += count;
+    data_[length_] = 0;
+    return length_;
+}
+
+uint64_t CStringBufferA::AppendChar(char c)
+{
+    Reserve(length_ + 2);
+    data_[length_++] = c;
+    data_[length_] = 0;
+    return length_;
+}
+
+uint64_t CStringBufferA::Format(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    uint64_t result = FormatV(format, args);
+    va_end(args);
+    return result;
+}
+
+uint64_t CStringBufferA::FormatV(const char* format, va_list args)
+{
+    va_list measure;
+    va_copy(measure, args);
+    int needed = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (needed <= 0) {
+        Clear(false);
+        return length_;
+    }
+    uint64_t length = static_cast<uint64_t>(needed);
+    Reserve(length + 1);
+    std::vsnprintf(data_, length + 1, format, args);
+    length_ = length;
+    return length;
+}
+
+uint64_t CStringBufferA::AppendFormat(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    uint64_t result = AppendFormatV(format, args);
+    va_end(args);
+    return result;
+}
+
+uint64_t CStringBufferA::AppendFormatV(const char* format, va_list args)
+{
+    va_list measure;
+    va_copy(measure, args);
+    int needed = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (needed <= 0) {
+        return length_;
+    }
+    uint64_t length = static_cast<uint64_t>(needed);
+    Reserve(length_ + 1 + length);
+    std::vsnprintf(data_ + length_, length + 1, format, args);
+    length_ += length;
+    return length_;
+}
+
+uint64_t CStringBufferA::AppendCodePoint(int32_t c)
+{
+    char bytes[4];
+    int count;
+    if (c == 0) {
+        return length_;
+    }
+    if (c <= 0x7F) {
+        bytes[0] = static_cast<char>(c & 0xFF);
+        count = 1;
+    } else if (c <= 0x7FF) {
+        bytes[0] = static_cast<char>(0xC0 | ((c >> 6) & 0x1F));
+        bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+        count = 2;
+    } else if (c <= 0xFFFF) {
+        bytes[0] = static_cast<char>(0xE0 | ((c >> 12) & 0x0F));
+        bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+        count = 3;
+    } else if (c <= 0x10FFFF) {
+        bytes[0] = static_cast<char>(0xF0 | ((c >> 18) & 0x07));
+        bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
+        count = 4;
+    } else {
+        return length_;
+    }
+    return Append(bytes, static_cast<uint64_t>(count));
+}
+
+void CStringBufferA::SetLength(uint64_t length)
+{
+    length_ = length;
+    data_[length] = 0;
+}
+
+CStringBufferW::~CStringBufferW()
+{
+    if (data_ != gEmptyStringW) {
+        FreeBlock(data_);
+    }
+}
+
+void CStringBufferW::Reserve(uint64_t n)
+{
+    if (n <= capacity_) {
+        return;
+    }
+    uint64_t capacity = RoundUp256(n);
+    char16_t* block = static_cast<char16_t*>(AllocateOrDie(capacity * sizeof(char16_t)));
+    if (data_ != gEmptyStringW) {
+        std::memcpy(block, data_, (length_ + 1) * sizeof(char16_t));
+        FreeBlock(data_);
+    } else {
+        block[0] = 0;
+    }
+    data_ = block;
+    capacity_ = capacity;
+}
+
+void CStringBufferW::Clear(bool release)
+{
+    if (release) {
+        if (data_ != gEmptyStringW) {
+            FreeBlock(data_);
+        }
+        data_ = gEmptyStringW;
+        capacity_ = 0;
+        length_ = 0;
+        return;
+    }
+    data_[0] = 0;
+    length_ = 0;
+}
+
+void CStringBufferW::SetLength(uint64_t length)
+{
+    length_ = length;
+    data_[length] = 0;
+}

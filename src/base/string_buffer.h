@@ -1,0 +1,176 @@
+// Growable, zero-terminated text buffers: narrow (CStringBufferA), wide (CStringBufferW,
+// for paths handed to the system) and narrow with N bytes of inline storage
+// (TStringBufferA<N>), so that short names need no heap block.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+// The text every empty, storage-less buffer points at. Only ever written with 0.
+extern char gEmptyStringA[1];
+extern char16_t gEmptyStringW[1];
+
+class CStringBufferA {
+public:
+    CStringBufferA() = default;
+    CStringBufferA(const CStringBufferA&) = delete;
+    CStringBufferA& operator=(const CStringBufferA&) = delete;
+    virtual ~CStringBufferA();
+
+    // Makes room for n bytes, terminator included. Never shrinks; keeps the text. Heap
+    // capacities are multiples of 256 and grow at least by half once past 256.
+    virtual void Reserve(uint64_t n);
+    // Empties the text; with release the storage is freed as well.
+    virtual void Clear(bool release);
+
+    const char* Data() const { return data_; }
+    char* Data() { return data_; }
+    uint64_t Length() const { return length_; }
+    uint64_t Capacity() const { return capacity_; }
+    bool IsEmpty() const { return length_ == 0; }
+
+    // Replaces the text by s (null empties it, keeping the storage).
+    const char* Assign(const char* s);
+    // Replaces the text by at most max bytes of s.
+    const char* Assign(const char* s, uint64_t max);
+    // Appends s; returns the new length.
+    uint64_t Append(const char* s);
+    // Appends count bytes of s (which need not be terminated); returns the new length.
+    uint64_t Append(const char* s, uint64_t count);
+    uint64_t AppendChar(char c);
+    // Replaces the text by printf-style formatted text; returns its length.
+    uint64_t Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    uint64_t FormatV(const char* format, va_list args);
+    // Appends printf-style formatted text; returns the new length.
+    uint64_t AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    uint64_t AppendFormatV(const char* format, va_list args);
+    // Appends the code point c as UTF-8 (nothing for 0 or above 0x10FFFF).
+    uint64_t AppendCodePoint(int32_t c);
+    // Sets the length after the caller wrote into the storage; writes the terminator.
+    void SetLength(uint64_t length);
+
+protected:
+    // Grows a heap (or shared-empty) buffer to hold n bytes.
+    void ReserveHeap(uint64_t n);
+    bool OwnsHeapBlock() const { return data_ != gEmptyStringA && !IsInline(); }
+    virtual bool IsInline() const { return false; }
+
+    char* data_ = gEmptyStringA;
+    uint64_t capacity_ = 0;
+    uint64_t length_ = 0;
+};
+
+template <int N>
+class TStringBufferA : public CStringBufferA {
+public:
+    TStringBufferA() = default;
+    TStringBufferA(TStringBufferA&& source) noexcept { TakeFrom(source); }
+    TStringBufferA& operator=(TStringBufferA&& source) noexcept
+    {
+        if (this != &source) {
+            Clear(true);
+            TakeFrom(source);
+        }
+        return *this;
+    }
+    ~TStringBufferA() override
+    {
+        if (data_ == inline_) {
+            data_ = gEmptyStringA;
+            capacity_ = 0;
+            length_ = 0;
+        }
+    }
+
+    void Reserve(uint64_t n) override
+    {
+        if (n <= static_cast<uint64_t>(N)) {
+            if (data_ == inline_ || data_ == gEmptyStringA) {
+                if (data_ == gEmptyStringA) {
+                    data_ = inline_;
+                    inline_[0] = 0;
+                    length_ = 0;
+                } else if (length_ == 0) {
+                    inline_[0] = 0;
+                }
+                if (n > capacity_) {
+                    capacity_ = n;
+                }
+                return;
+            }
+            CStringBufferA::Reserve(n);
+            return;
+        }
+        if (data_ == inline_) {
+            uint64_t length = length_;
+            data_ = gEmptyStringA;
+            capacity_ = 0;
+            ReserveHeap(n);
+            for (uint64_t i = 0; i < length; ++i) {
+                data_[i] = inline_[i];
+            }
+            data_[length] = 0;
+            length_ = length;
+            return;
+        }
+        CStringBufferA::Reserve(n);
+    }
+
+    void Clear(bool release) override
+    {
+        if (data_ == inline_) {
+            data_ = gEmptyStringA;
+            capacity_ = 0;
+            length_ = 0;
+            return;
+        }
+        CStringBufferA::Clear(release);
+    }
+
+protected:
+    bool IsInline() const override { return data_ == inline_; }
+
+private:
+    void TakeFrom(TStringBufferA& source)
+    {
+        if (source.data_ == source.inline_) {
+            for (int i = 0; i < N; ++i) {
+                inline_[i] = source.inline_[i];
+            }
+            data_ = inline_;
+        } else {
+            data_ = source.data_;
+        }
+        capacity_ = source.capacity_;
+        length_ = source.length_;
+        source.data_ = gEmptyStringA;
+        source.capacity_ = 0;
+        source.length_ = 0;
+    }
+
+    char inline_[N];
+};
+
+class CStringBufferW {
+public:
+    CStringBufferW() = default;
+    CStringBufferW(const CStringBufferW&) = delete;
+    CStringBufferW& operator=(const CStringBufferW&) = delete;
+    ~CStringBufferW();
+
+    // Makes room for n 16-bit units, terminator included.
+    virtual void Reserve(uint64_t n);
+    virtual void Clear(bool release);
+
+    const char16_t* Data() const { return data_; }
+    char16_t* Data() { return data_; }
+    uint64_t Length() const { return length_; }
+    uint64_t Capacity() const { return capacity_; }
+    void SetLength(uint64_t length);
+
+private:
+    char16_t* data_ = gEmptyStringW;
+    uint64_t capacity_ = 0;
+    uint64_t length_ = 0;
+};

@@ -1,0 +1,231 @@
+// The platform layer on POSIX systems (Linux): files through open/read/write, folders
+// through opendir/readdir, the executable's path from /proc/self/exe.
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace platform {
+
+char PathSeparator() { return '/'; }
+
+bool GetExecutablePath(char* buffer, size_t size)
+{
+    if (size == 0) {
+        return false;
+    }
+    char resolved[PATH_MAX];
+    if (realpath("/proc/self/exe", resolved) == nullptr) {
+        buffer[0] = 0;
+        return false;
+    }
+    size_t length = strlen(resolved);
+    if (length >= size) {
+        buffer[0] = 0;
+        return false;
+    }
+    memcpy(buffer, resolved, length + 1);
+    return true;
+}
+
+FileHandle OpenForReading(const char* name)
+{
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return kInvalidFile;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        close(fd);
+        return kInvalidFile;
+    }
+    return fd;
+}
+
+FileHandle OpenForReadingWide(const char* utf8Name)
+{
+    // Names are bytes here; UTF-8 needs no conversion.
+    return OpenForReading(utf8Name);
+}
+
+bool GetFileSize(FileHandle file, uint64_t* size)
+{
+    struct stat info;
+    if (fstat(static_cast<int>(file), &info) != 0) {
+        return false;
+    }
+    *size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+bool ReadWhole(FileHandle file, void* data, uint64_t size, uint64_t* done)
+{
+    // read() may deliver less than asked for large requests; keep going until the
+    // whole request is in or the file ends.
+    uint64_t total = 0;
+    char* target = static_cast<char*>(data);
+    while (total < size) {
+        ssize_t got = read(static_cast<int>(file), target + total, size - total);
+        if (got < 0) {
+            *done = total;
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        total += static_cast<uint64_t>(got);
+    }
+    *done = total;
+    return true;
+}
+
+void CloseFile(FileHandle file)
+{
+    if (file != kInvalidFile) {
+        close(static_cast<int>(file));
+    }
+}
+
+static bool WriteAll(int fd, const void* data, uint64_t size)
+{
+    const char* source = static_cast<const char*>(data);
+    uint64_t total = 0;
+    while (total < size) {
+        ssize_t put = write(fd, source + total, size - total);
+        if (put <= 0) {
+            return false;
+        }
+        total += static_cast<uint64_t>(put);
+    }
+    return true;
+}
+
+bool WriteFileReplacing(const char* name, const void* data, uint64_t size)
+{
+    if (name == nullptr || name[0] == 0) {
+        return false;
+    }
+    // A target that is a folder can never be replaced by a file.
+    struct stat info;
+    bool existed = stat(name, &info) == 0;
+    if (existed && S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    static std::atomic<unsigned> counter{0};
+    size_t nameLength = strlen(name);
+    char* temporary = static_cast<char*>(malloc(nameLength + 64));
+    if (temporary == nullptr) {
+        return false;
+    }
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        snprintf(temporary, nameLength + 64, "%s.%ld.%u.vlmtmp", name, static_cast<long>(getpid()),
+                 counter.fetch_add(1));
+        fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? (info.st_mode & 07777) : 0666);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        free(temporary);
+        return false;
+    }
+    bool ok = WriteAll(fd, data, size);
+    if (close(fd) != 0) {
+        ok = false;
+    }
+    if (ok && rename(temporary, name) != 0) {
+        ok = false;
+    }
+    if (!ok) {
+        unlink(temporary);
+    }
+    free(temporary);
+    return ok;
+}
+
+bool ListFolder(const char* folder, FolderEntryCallback callback, void* context)
+{
+    DIR* dir = opendir(folder[0] ? folder : ".");
+    if (dir == nullptr) {
+        return false;
+    }
+    size_t folderLength = strlen(folder);
+    char* path = static_cast<char*>(malloc(folderLength + NAME_MAX + 2));
+    if (path == nullptr) {
+        closedir(dir);
+        return false;
+    }
+    memcpy(path, folder, folderLength);
+    bool needSeparator = folderLength > 0 && folder[folderLength - 1] != '/';
+    if (needSeparator) {
+        path[folderLength++] = '/';
+    }
+    while (struct dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
+            continue;
+        }
+        size_t nameLength = strlen(name);
+        memcpy(path + folderLength, name, nameLength + 1);
+        struct stat info;
+        FolderEntry item{name, false, false};
+        if (lstat(path, &info) == 0) {
+            if (S_ISLNK(info.st_mode)) {
+                item.isLink = true;
+                struct stat target;
+                item.isDirectory = stat(path, &target) == 0 && S_ISDIR(target.st_mode);
+            } else {
+                item.isDirectory = S_ISDIR(info.st_mode);
+            }
+        }
+        callback(context, item);
+    }
+    free(path);
+    closedir(dir);
+    return true;
+}
+
+bool GetFolderIdentity(const char* folder, uint64_t identity[2])
+{
+    struct stat info;
+    if (stat(folder[0] ? folder : ".", &info) != 0) {
+        return false;
+    }
+    identity[0] = static_cast<uint64_t>(info.st_dev);
+    identity[1] = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
+
+uint32_t CurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+
+void InitConsole() {}
+
+bool IsErrorTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+void WriteError(const char* text)
+{
+    size_t length = strlen(text);
+    while (length > 0) {
+        ssize_t put = write(STDERR_FILENO, text, length);
+        if (put <= 0) {
+            return;
+        }
+        text += put;
+        length -= static_cast<size_t>(put);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,142 @@
+// Whole-file reads and writes, and the path helpers.
+#include "app/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+std::filesystem::path TempFolder(const char* name)
+{
+    auto folder = std::filesystem::temp_directory_path() / ("vlm_file_io_" + std::string(name));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+}  // namespace
+
+TEST(SplitPath, Cases)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* extension;
+    } cases[] = {
+        {"a\\b/c.txt", "a\\b/", "txt"}, {"name.", "", ""},          {".bin", "", "bin"},
+        {"dir.d/file", "dir.d/", ""},   {"C:\\old.dir\\file", "C:\\old.dir\\", ""},
+        {"a.bin.txt", "", "txt"},       {"plain", "", ""},
+    };
+    for (const Case& c : cases) {
+        CStringBufferA folder;
+        CStringBufferA extension;
+        SplitPath(c.path, &folder, &extension);
+        EXPECT_STREQ(folder.Data(), c.folder) << c.path;
+        EXPECT_STREQ(extension.Data(), c.extension) << c.path;
+    }
+}
+
+TEST(NormalizePath, RunsOfSeparatorsBecomeOne)
+{
+    const char s = platform::PathSeparator();
+    auto sep = [s](const char* text) {
+        std::string result(text);
+        for (char& c : result) {
+            if (c == '|') {
+                c = s;
+            }
+        }
+        return result;
+    };
+    struct Case {
+        const char* source;
+        const char* expected;  // '|' stands for the platform's separator
+    } cases[] = {
+        {"C:/Tools//bin/", "C:|Tools|bin"}, {"a/b/", "a|b"}, {"\\\\server\\share", "|server|share"},
+        {"", ""},                           {"C:\\", "C:"},  {"/usr/local/bin", "|usr|local|bin"},
+    };
+    for (const Case& c : cases) {
+        CStringBufferA out;
+        NormalizePath(c.source, out);
+        EXPECT_EQ(std::string(out.Data()), sep(c.expected)) << c.source;
+    }
+    TStringBufferA<261> inPlace;
+    inPlace.Assign("x//y/");
+    NormalizePath(inPlace.Data(), inPlace);
+    EXPECT_EQ(std::string(inPlace.Data()), sep("x|y"));
+}
+
+TEST(FileIo, LoadAndSave)
+{
+    auto folder = TempFolder("load");
+    auto path = (folder / "data.bin").string();
+    std::string bytes("ab\0cd", 5);
+    ASSERT_TRUE(SaveFile(path.c_str(), bytes.data(), bytes.size()));
+    EXPECT_EQ(ReadAll(path), bytes);
+
+    CByteBuffer buffer(8192);
+    ASSERT_TRUE(LoadFile(path.c_str(), buffer));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.Data()), buffer.Used()), bytes);
+
+    CStringBufferA text;
+    ASSERT_TRUE(LoadTextFile(path.c_str(), text));
+    EXPECT_STREQ(text.Data(), "ab") << "a zero byte ends the text";
+
+    auto empty = (folder / "empty").string();
+    WriteAll(empty, "");
+    EXPECT_TRUE(LoadFile(empty.c_str(), buffer));
+    EXPECT_EQ(buffer.Used(), 0u);
+    EXPECT_TRUE(LoadTextFile(empty.c_str(), text));
+    EXPECT_STREQ(text.Data(), "");
+
+    auto missing = (folder / "missing").string();
+    EXPECT_FALSE(LoadFile(missing.c_str(), buffer));
+    EXPECT_FALSE(LoadTextFile(missing.c_str(), text));
+    EXPECT_FALSE(LoadFile(folder.string().c_str(), buffer)) << "a folder is not a file";
+
+    auto utf8 = (folder / "n\xC3\xA9w.txt").string();
+    WriteAll(utf8, "caf\xC3\xA9");
+    ASSERT_TRUE(LoadTextFile(utf8.c_str(), text));
+    EXPECT_STREQ(text.Data(), "caf\xC3\xA9");
+}
+
+TEST(FileIo, FailedWriteKeepsExistingTarget)
+{
+    auto folder = TempFolder("save");
+    auto target = folder / "keep.txt";
+    WriteAll(target, "precious");
+    auto intoMissing = (folder / "no" / "such" / "file").string();
+    EXPECT_FALSE(SaveFile(intoMissing.c_str(), "x", 1));
+    auto sub = folder / "sub";
+    std::filesystem::create_directories(sub);
+    EXPECT_FALSE(SaveFile(sub.string().c_str(), "x", 1)) << "a folder cannot be replaced";
+    EXPECT_TRUE(std::filesystem::is_directory(sub));
+    EXPECT_EQ(ReadAll(target), "precious");
+    ASSERT_TRUE(SaveFile(target.string().c_str(), "new", 3));
+    EXPECT_EQ(ReadAll(target), "new");
+    // No temporary file is left behind.
+    int entries = 0;
+    for (auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);
+}

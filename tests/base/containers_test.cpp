@@ -1,0 +1,122 @@
+// TArray growth, THashMap buckets and order, the block pool and the recursive lock.
+#include <gtest/gtest.h>
+
+#include "base/array.h"
+#include "base/block_pool.h"
+#include "base/hash_map.h"
+#include "base/recursive_lock.h"
+#include "base/short_string.h"
+
+TEST(Array, GrowthRule)
+{
+    struct Case {
+        uint64_t request;
+        uint64_t capacity;
+    } cases[] = {{1, 2}, {3, 3}, {5, 6}, {7, 9}, {10, 13}, {20, 28}};
+    for (const Case& c : cases) {
+        TArray<int> array;
+        ASSERT_TRUE(array.Reserve(c.request));
+        EXPECT_EQ(array.Capacity(), c.capacity) << c.request;
+    }
+    TArray<int> array;
+    EXPECT_FALSE(array.Reserve(UINT64_MAX / 2));
+    EXPECT_EQ(array.Capacity(), 0u);
+}
+
+TEST(HashMap, BucketsGrowAndKeepInsertionOrder)
+{
+    THashMap<uint32_t> map;
+    map.FindOrInsert(10) = 1;
+    EXPECT_EQ(map.Capacity(), 1u);
+    map.FindOrInsert(3) = 2;
+    EXPECT_EQ(map.Capacity(), 3u);
+    for (uint32_t key = 100; key < 400; key += 7) {
+        map.FindOrInsert(key) = key;
+    }
+    // Keys 5 apart with 5 buckets would collide; here many keys share buckets too.
+    ASSERT_NE(map.Find(10), nullptr);
+    EXPECT_EQ(*map.Find(10), 1u);
+    EXPECT_EQ(*map.Find(3), 2u);
+    EXPECT_EQ(map.Find(4), nullptr);
+    uint64_t i = 0;
+    uint32_t expected[] = {10, 3, 100, 107};
+    for (auto& entry : map) {
+        if (i < 4) {
+            EXPECT_EQ(entry.key, expected[i]);
+        }
+        ++i;
+    }
+    EXPECT_EQ(i, map.Count());
+    EXPECT_EQ(map.FindOrInsert(3), 2u) << "an existing key is not inserted again";
+}
+
+TEST(HashMap, MovesStringValuesWhenGrowing)
+{
+    THashMap<CShortString> map;
+    for (uint32_t key = 0; key < 50; ++key) {
+        std::string text = "name number " + std::to_string(key);
+        map.FindOrInsert(key).Assign(text.c_str(), text.size());
+    }
+    for (uint32_t key = 0; key < 50; ++key) {
+        EXPECT_EQ(std::string(map.Find(key)->Text()), "name number " + std::to_string(key));
+    }
+}
+
+TEST(BlockPool, CarvesBlocksAndReusesLastReleased)
+{
+    struct Slot {
+        char bytes[40];
+    };
+    TBlockPool<Slot, 4> pool;
+    void* slots[5];
+    for (void*& slot : slots) {
+        slot = pool.Allocate();
+        ASSERT_NE(slot, nullptr);
+    }
+    // The first four come from one block in address order; the fifth from a second block.
+    EXPECT_EQ(static_cast<char*>(slots[1]) - static_cast<char*>(slots[0]), 40);
+    EXPECT_EQ(static_cast<char*>(slots[3]) - static_cast<char*>(slots[0]), 120);
+    pool.Release(slots[2]);
+    EXPECT_EQ(pool.Allocate(), slots[2]);
+}
+
+TEST(RecursiveLock, OwnerMayLockTwice)
+{
+    CRecursiveLock lock;
+    lock.Lock();
+    lock.Lock();
+    EXPECT_FALSE(lock.IsFree());
+    lock.Unlock();
+    EXPECT_FALSE(lock.IsFree());
+    lock.Unlock();
+    EXPECT_TRUE(lock.IsFree());
+}
+
+TEST(ShortString, Modes)
+{
+    CShortString s;
+    s.Assign("abcdefghijklmn", 14);
+    EXPECT_TRUE(s.IsInline());
+    s.Assign("abcdefghijklmno", 15);
+    EXPECT_TRUE(s.IsOwned());
+    EXPECT_EQ(s.Capacity(), 15u);
+    EXPECT_STREQ(s.Text(), "abcdefghijklmno");
+
+    char wrapped[] = "view";
+    CShortString view(wrapped);
+    EXPECT_TRUE(view.IsBorrowed());
+    view.Reserve(5);
+    wrapped[0] = 'X';
+    EXPECT_STREQ(view.Text(), "view") << "a reserved view is a private copy";
+
+    CShortString a;
+    a.Assign("hello ", 6);
+    CShortString b;
+    b.Assign("world", 5);
+    CShortString both = CShortString::Concatenate(a, b);
+    EXPECT_STREQ(both.Text(), "hello world");
+    both.Erase(0, 6);
+    EXPECT_STREQ(both.Text(), "world");
+    CShortString part = CShortString::Substring(both, 1, CShortString::kAll);
+    EXPECT_STREQ(part.Text(), "orld");
+}

@@ -1,0 +1,92 @@
+// String buffers: storage modes, growth steps and the formatting and code point appends.
+#include "base/string_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(StringBuffer, ReserveRoundsTo256AndGrowsGeometrically)
+{
+    struct Case {
+        uint64_t request;
+        uint64_t capacity;
+    } cases[] = {{1, 256}, {256, 256}, {257, 512}};
+    for (const Case& c : cases) {
+        CStringBufferA buffer;
+        buffer.Reserve(c.request);
+        EXPECT_EQ(buffer.Capacity(), c.capacity) << c.request;
+    }
+    CStringBufferA buffer;
+    buffer.Assign("abc");
+    const char* before = buffer.Data();
+    buffer.Reserve(10);
+    EXPECT_EQ(buffer.Data(), before) << "a reserve within capacity never moves the text";
+    // Long runs of appends grow by at least half each time, so they stay linear.
+    buffer.Reserve(100000);
+    uint64_t capacity = buffer.Capacity();
+    buffer.Reserve(capacity + 1);
+    EXPECT_GE(buffer.Capacity(), capacity + capacity / 2);
+    EXPECT_STREQ(buffer.Data(), "abc");
+}
+
+TEST(StringBuffer, InlineStorageMovesToHeapAndBack)
+{
+    TStringBufferA<32> name;
+    std::string text(31, 'x');
+    name.Assign(text.c_str());
+    EXPECT_EQ(name.Capacity(), 32u);
+    EXPECT_STREQ(name.Data(), text.c_str());
+    name.Append("y");
+    EXPECT_EQ(name.Capacity(), 256u);
+    EXPECT_EQ(std::string(name.Data()), text + "y");
+
+    TStringBufferA<32> small;
+    small.Assign("abc");
+    small.Clear(false);
+    EXPECT_EQ(small.Capacity(), 0u);
+    EXPECT_STREQ(small.Data(), "");
+    small.Reserve(10);
+    EXPECT_EQ(small.Capacity(), 10u);
+
+    TStringBufferA<32> moved(std::move(name));
+    EXPECT_EQ(std::string(moved.Data()), text + "y");
+    EXPECT_EQ(name.Length(), 0u);
+    TStringBufferA<32> inlineSource;
+    inlineSource.Assign("short");
+    TStringBufferA<32> movedInline(std::move(inlineSource));
+    EXPECT_STREQ(movedInline.Data(), "short");
+    EXPECT_STREQ(inlineSource.Data(), "");
+}
+
+TEST(StringBuffer, AssignFormatAndAppends)
+{
+    CStringBufferA buffer;
+    buffer.Assign("hello");
+    buffer.Assign(nullptr);
+    EXPECT_EQ(buffer.Length(), 0u);
+    EXPECT_EQ(buffer.Capacity(), 256u) << "Assign(null) keeps the storage";
+    buffer.Assign("abcdef", 3);
+    EXPECT_STREQ(buffer.Data(), "abc");
+    EXPECT_EQ(buffer.Format("%s", ""), 0u);
+    EXPECT_STREQ(buffer.Data(), "");
+    buffer.Format("%d-%s", 12, "x");
+    buffer.AppendFormat("/%u", 7u);
+    EXPECT_STREQ(buffer.Data(), "12-x/7");
+    EXPECT_EQ(buffer.Length(), 6u);
+}
+
+TEST(StringBuffer, AppendCodePoint)
+{
+    struct Case {
+        int32_t c;
+        const char* bytes;
+    } cases[] = {
+        {0, ""}, {0x41, "A"}, {0xE9, "\xC3\xA9"}, {0x20AC, "\xE2\x82\xAC"},
+        {0x1F600, "\xF0\x9F\x98\x80"}, {0x110000, ""},
+    };
+    for (const Case& c : cases) {
+        CStringBufferA buffer;
+        buffer.AppendCodePoint(c.c);
+        EXPECT_STREQ(buffer.Data(), c.bytes) << std::hex << c.c;
+    }
+}

@@ -1,0 +1,26 @@
+// The type table format shared by object files (after their 8-byte header) and the type
+// library (after its magic): a 32-bit type count, then type entries, each a name, name
+// hash, signature, field count and field entries; padded to a whole byte.
+#pragma once
+
+#include <cstdint>
+
+#include "base/byte_buffer.h"
+#include "data/bit_stream.h"
+#include "data/type_database.h"
+
+// Merges the table at data (size bytes available, possibly more than the table) into
+// the database: the first definition of a name hash wins, later entries with a known
+// hash are parsed for well-formedness and dropped. Returns the bytes the table occupies,
+// or 0 on failure (types inserted before the failing entry stay in the database).
+uint64_t ReadTypeTable(CTypeDatabase& database, const uint8_t* data, uint64_t size);
+
+// Appends a table of every type, in insertion order, at the buffer's used size. Returns
+// the buffer's used size afterwards, or 0 on failure.
+uint64_t WriteTypeTable(const CTypeDatabase& database, CByteBuffer& buffer);
+
+// One type entry and one field entry, written and read.
+bool WriteTypeEntry(const CCompositeType& type, CBitWriter& writer);
+bool WriteFieldEntry(const CFieldDesc& field, CBitWriter& writer);
+bool ReadTypeEntry(CCompositeType& type, CBitReader& reader);
+bool ReadFieldEntry(CFieldDesc& field, CBitReader& reader);

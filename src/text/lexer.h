@@ -1,0 +1,102 @@
+// CLexer: splits UTF-8 text into tokens (strings, numbers, identifiers, extended
+// identifiers, punctuation, keywords) and keeps a log of positioned error and warning
+// lines. The text parser runs one over a whole text file and another over each value
+// string's content, which the built-in types read token by token.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "base/short_string.h"
+#include "base/string_buffer.h"
+
+enum : uint32_t {
+    TOKEN_NONE = 0,
+    TOKEN_ERROR = 1,
+    TOKEN_STRING = 2,
+    TOKEN_NUMBER = 3,
+    TOKEN_IDENTIFIER = 4,
+    TOKEN_EXTENDED_IDENTIFIER = 5,
+    TOKEN_EOF = 6,
+    TOKEN_LBRACE = 7,
+    TOKEN_RBRACE = 8,
+    TOKEN_LBRACKET = 9,
+    TOKEN_RBRACKET = 10,
+    TOKEN_EQUALS = 11,
+    TOKEN_COMMA = 12,
+    TOKEN_TRUE = 13,
+    TOKEN_FALSE = 14,
+    TOKEN_AT = 15,
+    TOKEN_HASH = 16,
+};
+
+class CLexer {
+public:
+    CLexer();
+    CLexer(const CLexer&) = delete;
+    CLexer& operator=(const CLexer&) = delete;
+    ~CLexer();
+
+    // Copies the text to read (does not rewind; call Reset before the first token).
+    void SetSource(const CStringBufferA& text);
+    void SetSource(const char* text, uint64_t length);
+    // Back to the start of the source: line 0, token texts, numbers and log cleared.
+    void Reset();
+    // The kind of the next token; its text or number is left in the fields below.
+    uint32_t NextToken();
+
+    // Logs "%s(%u) Error: %s\n" (source name, line, message) unless the last token was a
+    // scanning error that already reported itself.
+    void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Logs "%s(%u) warning: %s\n".
+    void Warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // The name messages use for a kind ("string", "<EOF>", "{", ...), or null for kinds 0
+    // and 1.
+    static const char* GetTokenName(uint32_t kind);
+
+    // The last number token as a double, exactly as its decimal text converts.
+    double NumberToDouble() const;
+
+    const CStringBufferA& Source() const { return source_; }
+    // The content of the last string token, escapes resolved.
+    const CStringBufferA& StringText() const { return stringText_; }
+    // The text of the last identifier or extended identifier token, escapes resolved.
+    const CStringBufferA& IdentifierText() const { return identifierText_; }
+    const CStringBufferA& MessageLog() const { return messageLog_; }
+    uint64_t Line() const { return line_; }
+
+    // The last number token.
+    bool IsNegative() const { return negative_; }
+    uint64_t IntegerPart() const { return integerPart_; }
+    uint64_t FractionDigits() const { return fractionDigits_; }
+    int32_t Exponent() const { return exponent_; }
+    uint32_t FractionLeadingZeros() const { return fractionLeadingZeros_; }
+    bool IsFloat() const { return isFloat_; }
+
+private:
+    int32_t ReadChar(bool consume);
+    uint32_t ScanIdentifier(int32_t c);
+    uint32_t ScanQuoted(int32_t closing, CStringBufferA& target, uint32_t kind, const char* unterminated);
+    int32_t ScanEscape(int* status, bool* rawByte);
+    bool ScanNumber(int32_t c);
+    void Log(const char* kind, const char* format, va_list args);
+
+    CStringBufferA source_;
+    TStringBufferA<128> stringText_;
+    TStringBufferA<128> identifierText_;
+    TStringBufferA<128> scratch_;
+    TStringBufferA<64> messageLog_;
+    CShortString sourceName_;
+    uint64_t line_ = 0;
+    uint32_t lastKind_ = 0;
+    const char* position_ = nullptr;
+    bool negative_ = false;
+    uint64_t integerPart_ = 0;
+    uint64_t fractionDigits_ = 0;
+    int32_t exponent_ = 0;
+    uint32_t fractionLeadingZeros_ = 0;
+    bool isFloat_ = false;
+    // The digits of the last number as written, for an exact conversion.
+    TStringBufferA<64> numberText_;
+};

@@ -1,0 +1,54 @@
+"""Shared pieces of the end-to-end tests: the executable in a scratch folder of its own,
+and the expectations on its output."""
+import os
+import shutil
+import subprocess
+import tempfile
+
+USAGE = (b"Velmora bin tool\n"
+         b"Supported commands:\n"
+         b"buildtlib - Generate typelib - <Game folder> [output file] - output file defaults to VLM.tl\n"
+         b"gentext - Generate text from bin file - <Input file> [output file] - output file defaults to input file.txt\n"
+         b"genbin - Generate bin from text file - <Input file> [output file] - output file defaults to input file.bin\n"
+         b"dumptypes - Dump typelib info to text file - <Input file> [output file] - output file defaults to input file.txt\n")
+
+
+class Tool:
+    """The executable installed in a scratch folder of its own."""
+
+    def __init__(self, exe, runner):
+        self.runner = runner.split() if runner else []
+        self.folder = tempfile.mkdtemp(prefix="vlm_e2e_")
+        self.exe = os.path.join(self.folder, os.path.basename(exe))
+        shutil.copy2(exe, self.exe)
+        self.work = os.path.join(self.folder, "work")
+        os.makedirs(self.work)
+
+    def run(self, *args, cwd=None):
+        env = dict(os.environ)
+        env.setdefault("WINEDEBUG", "-all")
+        result = subprocess.run(self.runner + [self.exe] + list(args), cwd=cwd or self.work,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=300)
+        return result.returncode, result.stdout, result.stderr
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    def side(self, name):
+        """A path beside the executable."""
+        return os.path.join(self.folder, name)
+
+    def close(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def expect_run(tool, args, status, stdout, stderr=b""):
+    code, out, err = tool.run(*args)
+    expect(out == stdout, "%r: stdout %r, expected %r" % (args, out, stdout))
+    expect(code == status, "%r: exit status %d, expected %d" % (args, code, status))
+    expect(err == stderr, "%r: stderr %r, expected %r" % (args, err, stderr))

@@ -489,7 +489,7 @@ double CLexer::NumberToDouble() const
     // The decimal text sign, integer part, ".", leading zeros and fraction digits, "e",
     // exponent, converted with correct rounding. The buffer grows with the zeros, so no
     // digit is ever cut.
-    TStringBufferA<96> text;
+    TStringBufferA<128> text;
     if (negative_) {
         text.AppendChar('-');
     }

@@ -1,0 +1,14 @@
+// What the fuzz targets share: a property check that stops the run where it fails.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+
+// A broken property is a finding like a crash: libFuzzer saves the input that caused it.
+#define FUZZ_CHECK(condition)                                                              \
+    do {                                                                                   \
+        if (!(condition)) {                                                                \
+            std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                  \
+        }                                                                                  \
+    } while (0)

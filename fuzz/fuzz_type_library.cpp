@@ -1,0 +1,71 @@
+// Fuzz target: a type library file through ReadTypeLibrary; whatever reads is written
+// back as a library and read again, and must give the same types.
+#include <cstdint>
+#include <cstring>
+
+#include "data/type_library.h"
+#include "data/type_table.h"
+#include "fuzz_check.h"
+
+namespace {
+
+bool SameFloat(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SameField(const CFieldDesc& a, const CFieldDesc& b)
+{
+    return std::strcmp(a.name.Data(), b.name.Data()) == 0 && a.nameHash == b.nameHash && a.typeHash == b.typeHash &&
+           a.maxCount == b.maxCount && a.encoding == b.encoding && a.isUnsigned == b.isUnsigned &&
+           a.intRange.minimum == b.intRange.minimum && a.intRange.maximum == b.intRange.maximum &&
+           a.intRange.step == b.intRange.step && SameFloat(a.floatRange.minimum, b.floatRange.minimum) &&
+           SameFloat(a.floatRange.maximum, b.floatRange.maximum) && SameFloat(a.floatRange.step, b.floatRange.step);
+}
+
+bool SameType(const CCompositeType& a, const CCompositeType& b)
+{
+    if (std::strcmp(a.name.Data(), b.name.Data()) != 0 || a.nameHash != b.nameHash || a.signature != b.signature ||
+        a.FieldCount() != b.FieldCount()) {
+        return false;
+    }
+    for (uint64_t i = 0; i < a.FieldCount(); ++i) {
+        if (!SameField(a.fields[i], b.fields[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CByteBuffer file;
+    if (size != 0) {
+        FUZZ_CHECK(file.Grow(size));
+        std::memcpy(file.Data(), data, size);
+    }
+    file.SetUsed(size);
+    CTypeDatabase database;
+    if (!ReadTypeLibrary(database, file)) {
+        return 0;
+    }
+    AddSupplementaryTypes(database);
+
+    // The library image as WriteTypeLibrary builds it after its 16 MiB reservation, which
+    // would only slow every run down: the magic, then the table.
+    CByteBuffer image;
+    FUZZ_CHECK(image.Grow(4));
+    std::memcpy(image.Data(), "BILT", 4);
+    image.SetUsed(4);
+    FUZZ_CHECK(WriteTypeTable(database, image) != 0);
+
+    CTypeDatabase again;
+    FUZZ_CHECK(ReadTypeLibrary(again, image));
+    FUZZ_CHECK(again.Count() == database.Count());
+    for (uint64_t i = 0; i < database.Count(); ++i) {
+        FUZZ_CHECK(SameType(*database.TypeAt(i), *again.TypeAt(i)));
+    }
+    return 0;
+}

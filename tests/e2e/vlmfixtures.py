@@ -53,6 +53,10 @@ import math
 import os
 import random
 import struct
+import sys
+
+# Fixtures nest composites up to the tool's limit of 1024 levels, a few frames a level.
+sys.setrecursionlimit(max(sys.getrecursionlimit(), 20000))
 
 UNBOUNDED = 0xFFFFFFFF
 HEADER = b"\x00\x00\x00\x00v002"
@@ -955,3 +959,85 @@ def gentext(types, objects, names=None):
         _text_fields(out, type, obj.values, lookup, 1)
         out += b"}\r\n"
     return bytes(out)
+
+
+# ---------------------------------------------------------------------------------------
+# Ready-made fixtures
+
+def _int_ranges(type_name):
+    return {"cByte": [(-128, 127, 1), (0, 255, 1), (0, 200, 3), (-10, 10, 4)],
+            "cShort": [(-1000, 1000, 7), (0, 65535, 1), (0, 40000, 2)],
+            "cInt": [(-100000, 100000, 3), (0, 2147483647, 1), (5, 5, 1)]}[type_name]
+
+
+_FLOAT_RANGES = [(0.0, 10.0, 0.5), (-100.0, 100.0, 0.01), (-1.0, 1.0, 2.0 / 255.0)]
+
+
+def every_type_fields(arrays=True):
+    """Fields covering every built-in type with every encoding its binary form supports
+    (types that ignore the encoding get a few different ones), singles and arrays."""
+    fields = []
+    for t in BUILTIN_TYPES:
+        variants = []
+        for enc in ENCODINGS[t] if ENCODINGS[t] is not ANY_ENCODING else (0, 3, 9):
+            if enc == 1:
+                variants += [dict(encoding=1, int_range=r) for r in _int_ranges(t)]
+            elif enc == 2:
+                variants += [dict(encoding=2, float_range=r) for r in _FLOAT_RANGES]
+            else:
+                variants.append(dict(encoding=enc))
+        for k, variant in enumerate(variants):
+            fields.append(Field("%s_%d" % (t, k), t, **variant))
+            if arrays:
+                fields.append(Field("%s_%d_list" % (t, k), t, count=UNBOUNDED if k % 2 else 8, **variant))
+    return fields
+
+
+def random_values(type, rng, depth=0):
+    """Random values for every field of a composite type (arrays of 0 to 3 elements)."""
+    values = {}
+    for field in type.fields:
+        def one():
+            if field.is_builtin:
+                return random_value(field.type_name, field, rng)
+            return random_values(field.type, rng, depth + 1)
+        if field.count == 0:
+            values[field.name] = one()
+        else:
+            values[field.name] = [one() for _ in range(rng.randint(0, 3))]
+    return values
+
+
+def example_types():
+    """The types of examples/example.bin: a little of everything."""
+    vec = CompositeType("cTransform", [Field("Position", "cVector3"), Field("Rotation", "cQuat", encoding=7),
+                                       Field("Scale", "cFloat", encoding=2, float_range=(0.0, 10.0, 0.5))])
+    event = CompositeType("cCommandEventPair", [Field("Logic", "cPointer"), Field("EventToFire", "cPointer")],
+                          signature=0x59BB8F5D)
+    crate = CompositeType("cCrate", [Field("Name", "cString"), Field("Model", "cStringHash"),
+                                     Field("Health", "cShort", encoding=1, int_range=(0, 1000, 1)),
+                                     Field("Locked", "cBool"), Field("Transform", vec),
+                                     Field("Faction", "cBeaconFaction"), Field("Owner", "cGameObjectHnd"),
+                                     Field("Loot", "cPointer", count=UNBOUNDED),
+                                     Field("Events", event, count=4)], signature=0x1234ABCD)
+    item = CompositeType("cLootItem", [Field("Label", "cTextID"), Field("Count", "cByte", encoding=3),
+                                       Field("Weight", "cFloat")])
+    return [crate, vec, event, item]
+
+
+def example_objects():
+    crate, vec, event, item = example_types()
+    return [
+        Obj(crate, 1001, {"Name": "Supply crate \"B\"", "Model": name_hash("props/crate_large"),
+                          "Health": 750, "Locked": True,
+                          "Transform": {"Position": (12.5, -3.25, 100.0), "Rotation": (0.0, 0.0, 0.7071, 0.7071),
+                                        "Scale": 1.5},
+                          "Faction": 0x3, "Owner": (12, 0xFFFFFFFF), "Loot": [2001, 2002, 0],
+                          "Events": [{"Logic": 1001, "EventToFire": 3000}]}),
+        Obj(item, 2001, {"Label": name_hash("ITEM_MEDKIT"), "Count": 2, "Weight": 0.75}),
+        Obj(item, 2002, {"Label": 0, "Count": 120, "Weight": 12.0}),
+    ]
+
+
+def example_file():
+    return object_file(example_types(), example_objects())

@@ -3,15 +3,18 @@
 # ones that are missing:  deps.sh [linux|windows|all]   (default: all)
 #   linux    the native build and its tests
 #   windows  the cross build for 64-bit Windows and wine to run its tests
+#   fuzz     clang with libFuzzer and the sanitizer runtimes, for the fuzz targets
 set -euo pipefail
 
 linux=(cmake ninja-build g++ libgtest-dev python3)
 windows=(cmake ninja-build python3 googletest g++-mingw-w64-x86-64-posix wine wine64)
+fuzz=(cmake ninja-build python3 clang-14 libclang-rt-14-dev)
 case "${1:-all}" in
   linux) wanted=("${linux[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
-  all) wanted=("${linux[@]}" "${windows[@]}") ;;
-  *) echo "usage: deps.sh [linux|windows|all]" >&2; exit 2 ;;
+  fuzz) wanted=("${fuzz[@]}") ;;
+  all) wanted=("${linux[@]}" "${windows[@]}" "${fuzz[@]}") ;;
+  *) echo "usage: deps.sh [linux|windows|fuzz|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and tests every leg: the Linux build, then the Windows cross build whose tests run
-# under wine. Each leg is configured, built and run through ctest in a folder of its own;
-# all legs run, and the script fails when any of them failed.
+# Builds and tests every leg: the Linux build, the Windows cross build whose tests run under
+# wine, the Linux build with the address and undefined-behaviour sanitizers, and the fuzz
+# targets (clang), each fuzzed for a minute. Each leg is configured, built and run through
+# ctest in a folder of its own; all legs run, and the script fails when any of them failed.
 #   test.sh [LEG...]   (default: every leg)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +11,8 @@ cd "$(dirname "$0")/.."
 legs=(
   "linux|build-linux|linux|"
   "windows|build-windows|windows|-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake"
+  "sanitize|build-sanitize|linux|-DVLM_SANITIZE=ON"
+  "fuzz|build-fuzz-ci|fuzz|-DVLM_FUZZ=ON -DVLM_BUILD_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++-14"
 )
 
 selected=("$@")

@@ -10,6 +10,11 @@ void* AllocateBlock(size_t size)
     return std::malloc(size == 0 ? 1 : size);
 }
 
+void* AllocateZeroedBlock(size_t size)
+{
+    return std::calloc(size == 0 ? 1 : size, 1);
+}
+
 void FreeBlock(void* block)
 {
     std::free(block);

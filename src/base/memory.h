@@ -6,6 +6,9 @@
 
 // A block of size bytes, aligned to at least 8; null when the heap has none.
 void* AllocateBlock(size_t size);
+// The same, every byte zero. The heap hands large blocks out as fresh pages that are zero
+// already, so a big reservation costs no memory until it is written.
+void* AllocateZeroedBlock(size_t size);
 void FreeBlock(void* block);
 
 // As AllocateBlock, but a failure ends the process with a message on standard error.

@@ -1,0 +1,196 @@
+"""genbin: text files back to object files with the types of VLM.tl beside the executable;
+its result lines, exit statuses and output files."""
+import os
+
+from e2e_support import expect, expect_run
+
+HEADER = b"\x00\x00\x00\x00v002"
+
+LIB_MISSING = b"Failed to load VLM.tl, make sure it's in the same folder as VLMBinTool.exe.\r\n"
+LIB_BAD = b"Failed to parse VLM.tl, try rebuilding it with -buildtlib <VLM install path>\r\n"
+SERIALIZE_FAILED = b"Failed to serialize objects.\r\n"
+
+
+def name_hash(name):
+    h = 0
+    for byte in name.encode("utf-8"):
+        h = (h * 65599 + (byte - 256 if byte >= 128 else byte)) & 0xFFFFFFFF
+    return h
+
+
+class Bits:
+    """A least-significant-bit-first bit stream."""
+
+    def __init__(self):
+        self.value = 0
+        self.count = 0
+
+    def put(self, value, width):
+        self.value |= (value & ((1 << width) - 1)) << self.count
+        self.count += width
+
+    def varuint(self, value):
+        self.put(value.bit_length(), 5)
+        self.put(value, value.bit_length())
+
+    def string(self, text):
+        data = text.encode("utf-8")
+        self.varuint(len(data))
+        for byte in data:
+            self.put(byte, 8)
+
+    def data(self):
+        return self.value.to_bytes((self.count + 7) // 8, "little")
+
+
+def type_table(types):
+    """types: (name, [(field name, type name, maximum count)]) with raw encodings."""
+    bits = Bits()
+    bits.put(len(types), 32)
+    for name, fields in types:
+        bits.string(name)
+        bits.put(name_hash(name), 32)
+        bits.put(0, 32)
+        bits.put(len(fields), 32)
+        for field, type_name, max_count in fields:
+            bits.string(field)
+            bits.put(name_hash(field), 32)
+            bits.put(name_hash(type_name), 32)
+            if max_count == 0xFFFFFFFF:
+                bits.put(1, 1)
+            else:
+                bits.put(0, 1)
+                bits.varuint(max_count)
+            bits.varuint(0)
+    return bits.data()
+
+
+TYPES = [
+    ("cA", [("x", "cInt", 0)]),
+    ("cUnused", [("u", "cInt", 0)]),
+    ("cItem", [("Count", "cInt", 0), ("Link", "cPointer", 0), ("Tags", "cInt", 4)]),
+    ("cNest", [("Child", "cNest", 0)]),
+]
+
+
+def install_library(tool, types=TYPES):
+    with open(tool.side("VLM.tl"), "wb") as f:
+        f.write(b"BILT" + type_table(types))
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def wrote(path):
+    return b"Successfully wrote \"" + path.encode("utf-8") + b"\".\r\n"
+
+
+# cA 7 with x = 5: the header, the 30-byte table of cA and the object.
+CA_IMAGE = HEADER + type_table(TYPES[:1]) + bytes.fromhex("9E186300 07000000 05000000")
+
+
+def test_genbin_library_is_checked_first(tool):
+    # Without a library beside the executable nothing else is looked at, not even a
+    # library in the current folder or the input's.
+    write(tool.path("VLM.tl"), b"BILT" + type_table(TYPES))
+    expect_run(tool, ["genbin", "missing.txt"], 1, LIB_MISSING)
+    write(tool.side("VLM.tl"), b"BILX" + type_table(TYPES))
+    expect_run(tool, ["genbin", "missing.txt"], 1, LIB_BAD)
+    write(tool.side("VLM.tl"), b"BIL")
+    expect_run(tool, ["genbin", "missing.txt"], 1, LIB_BAD)
+    install_library(tool)
+    expect_run(tool, ["genbin", "missing.txt"], 1, b"Failed to load \"missing.txt\".\r\n")
+    expect(not os.path.exists(tool.path("missing.bin")), "no output for a failed run")
+
+
+def test_genbin_writes_the_object_file(tool):
+    install_library(tool)
+    write(tool.path("level.txt"), b"// one object\r\ncA 7\r\n{\r\n  x = \"5\"\r\n}\r\n")
+    expect_run(tool, ["genbin", "level.txt"], 0, wrote("level.bin"))
+    expect(read(tool.path("level.bin")) == CA_IMAGE, "level.bin: %r" % read(tool.path("level.bin")))
+
+    # The extension form, and an explicit output that replaces an existing file.
+    write(tool.path("out.bin"), b"old content that is longer than the new one" * 10)
+    expect_run(tool, ["level.txt", "out.bin"], 0, wrote("out.bin"))
+    expect(read(tool.path("out.bin")) == CA_IMAGE, "out.bin replaced")
+
+
+def test_genbin_output_names(tool):
+    install_library(tool)
+    for name, output in (("LEVEL.TXT", "LEVEL.TXT.bin"), ("notes", "notes.bin"), ("a", "a.bin"),
+                         ("x.txt.txt", "x.txt.bin"), (".txt", ".bin")):
+        write(tool.path(name), b"")
+        expect_run(tool, ["genbin", name], 0, wrote(output))
+        expect(read(tool.path(output)) == HEADER + b"\x00\x00\x00\x00", "%s: empty object file" % output)
+
+
+def test_genbin_non_ascii_input_name(tool):
+    install_library(tool)
+    name = "z\u00fcge_\u6d4b\u8bd5.txt"
+    write(tool.path(name), b"cA 7 { x = \"5\" }")
+    expect_run(tool, ["genbin", name, "out.bin"], 0, wrote("out.bin"))
+    expect(read(tool.path("out.bin")) == CA_IMAGE, "non-ASCII input read")
+
+
+def test_genbin_zero_byte_ends_the_text(tool):
+    install_library(tool)
+    write(tool.path("z.txt"), b"cA 7 { x = \"5\" }\x00 this is not read {{{")
+    expect_run(tool, ["genbin", "z.txt"], 0, wrote("z.bin"))
+    expect(read(tool.path("z.bin")) == CA_IMAGE, "text ends at the zero byte")
+
+
+def test_genbin_parse_failures(tool):
+    install_library(tool)
+    cases = [
+        (b"cMissing 1 {}", b"(0) Error: Unknown type: \"cMissing\".\n"),
+        (b"cItem 1 {\r\n  Count = 5\r\n}", b"(1) Error: Expected string, got number.\n"),
+        (b"cItem 1 {\n Tags = [\"1\" \"2\" \"3\" \"4\" \"5\"] }", b"(1) Error: Exceeded maximum array size of 4.\n"),
+        (b"cA 1 {\n x = \"1\"\n", b"(2) Error: Expected identifier or '}', got <EOF>.\n"),
+        (b"cA 1.5 {}", b"(0) Error: Expected integer, got float.\n"),
+        # Nesting far beyond the limit fails cleanly, at the level past it.
+        (b"cNest 1 {" + b" Child = {" * 100000, b"(0) Error: Nesting deeper than 1024 levels.\n"),
+    ]
+    write(tool.path("bad.bin"), b"keep me")
+    for text, message in cases:
+        write(tool.path("bad.txt"), text)
+        expect_run(tool, ["genbin", "bad.txt"], 1, b"Failed to load objects.\r\n" + message + b"\r\n")
+        expect(read(tool.path("bad.bin")) == b"keep me", "a failed run leaves the output alone")
+
+
+def test_genbin_serialize_failures(tool):
+    install_library(tool)
+    write(tool.path("out.bin"), b"keep me")
+    # Objects that leave a field of their type without a value (there are no defaults).
+    for text in (b"cItem 1 { Count = \"1\" Link = \"@2\" }", b"cA 1 { }", b"cItem 1 { Link = cA 2 { } }"):
+        write(tool.path("in.txt"), text)
+        expect_run(tool, ["genbin", "in.txt", "out.bin"], 1, SERIALIZE_FAILED)
+        expect(read(tool.path("out.bin")) == b"keep me", "a failed run leaves the output alone")
+    write(tool.path("in.txt"), b"cA 1 { }")
+    expect_run(tool, ["genbin", "in.txt"], 1, SERIALIZE_FAILED)
+    expect(not os.path.exists(tool.path("in.bin")), "no output for a failed run")
+
+
+def test_genbin_inline_object_becomes_top_level(tool):
+    install_library(tool)
+    write(tool.path("in.txt"), b"cItem 1 { Tags = [ ] Link = cA 'Crate' { x = \"3\" } Count = \"-2\" }\r\n")
+    expect_run(tool, ["genbin", "in.txt"], 0, wrote("in.bin"))
+    crate = name_hash("Crate")
+    bits = Bits()
+    table = type_table([TYPES[2], TYPES[0]])
+    bits.put(name_hash("cItem"), 32)
+    bits.put(1, 32)
+    bits.put(0xFFFFFFFE, 32)   # Count
+    bits.put(crate, 32)        # Link
+    bits.varuint(0)            # Tags
+    bits.put(name_hash("cA"), 32)
+    bits.put(crate, 32)
+    bits.put(3, 32)
+    expected = HEADER + table + bits.data()
+    expect(read(tool.path("in.bin")) == expected, "in.bin: %r" % read(tool.path("in.bin")))

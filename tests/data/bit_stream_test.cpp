@@ -1,0 +1,349 @@
+// CBitReader and CBitWriter: raw fields, sticky failure, and the compound encodings.
+#include "data/bit_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Bytes(const CByteBuffer& buffer)
+{
+    return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Used());
+}
+
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+
+// Set bits above a field of the width, which the writer must leave out.
+uint32_t BitsAbove(uint32_t width) { return width >= 32 ? 0 : ~0u << width; }
+
+}  // namespace
+
+TEST(BitReader, ReadsAcrossBytesAndFailsStickily)
+{
+    const uint8_t block[5] = {0xA5, 0x3C, 0xF0, 0x0F, 0x96};
+    CBitReader reader(block, sizeof block);
+    reader.SetPosition(3);
+    EXPECT_EQ(reader.ReadBits(32), 0xC1FE0794u) << "bits 3 to 34";
+    EXPECT_EQ(reader.Position(), 35u);
+    EXPECT_EQ(reader.ReadBits(6), 0u) << "35 + 6 > 40";
+    EXPECT_TRUE(reader.Failed());
+    EXPECT_EQ(reader.Position(), 35u);
+    EXPECT_EQ(reader.ReadBits(5), 0u) << "fits, but the reader has failed";
+    EXPECT_EQ(reader.Position(), 35u);
+
+    const uint8_t abcd[2] = {0xAB, 0xCD};
+    CBitReader nibble(abcd, 2);
+    nibble.SetPosition(4);
+    EXPECT_EQ(nibble.ReadBits(12), 0xCDAu);
+    EXPECT_EQ(nibble.ReadBits(0), 0u);
+    EXPECT_FALSE(nibble.Failed()) << "a 0-bit read at the very end is fine";
+    EXPECT_EQ(nibble.ReadBits(33), 0u);
+    EXPECT_TRUE(nibble.Failed()) << "no field is wider than 32 bits";
+
+    CBitReader empty(nullptr, 0);
+    EXPECT_EQ(empty.ReadBits(1), 0u);
+    EXPECT_TRUE(empty.Failed());
+}
+
+TEST(BitWriter, PacksFieldsLeastSignificantBitFirst)
+{
+    CByteBuffer buffer(16);
+    CBitWriter writer(buffer);
+    writer.WriteBits(5, 3);
+    writer.WriteBits(3, 5);
+    EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{0x1D}));
+
+    writer.WriteBits(0xFFFFFFFFu, 0);
+    EXPECT_EQ(buffer.Used(), 1u) << "a 0-bit write touches nothing";
+    writer.WriteBits(0xFFFFFFFFu, 3);
+    EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{0x1D, 0x07})) << "unused high bits stay zero";
+    writer.WriteBits(0x12345678u, 32);
+    writer.WriteBits(0xFFFFFFFFu, 1);
+    EXPECT_EQ(writer.Position(), 44u);
+    EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{0x1D, 0xC7, 0xB3, 0xA2, 0x91, 0x08}));
+}
+
+TEST(BitWriter, AppendsAfterTheBytesInUseAndStopsOnceFailed)
+{
+    CByteBuffer buffer(16);
+    ASSERT_TRUE(buffer.Grow(2));
+    buffer.Data()[0] = 0xEE;
+    buffer.SetUsed(1);
+    CBitWriter writer(buffer);
+    EXPECT_EQ(writer.Position(), 8u);
+    writer.WriteBits(0x1234, 16);
+    writer.WriteBits(1, 33);
+    EXPECT_TRUE(writer.Failed());
+    writer.WriteBits(0xFF, 8);
+    EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{0xEE, 0x34, 0x12}));
+}
+
+TEST(BitStream, FieldsOfEveryWidthAndOffsetRoundTrip)
+{
+    struct Field {
+        uint32_t value;
+        uint32_t width;
+    };
+    std::vector<Field> fields;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        uint32_t width = (seed >> 8) % 33;
+        seed = seed * 1664525u + 1013904223u;
+        uint32_t value = width == 32 ? seed : seed & ((1u << width) - 1);
+        fields.push_back({value, width});
+    }
+    CByteBuffer buffer(64);
+    CBitWriter writer(buffer);
+    for (const Field& field : fields) {
+        writer.WriteBits(field.value | BitsAbove(field.width), field.width);
+    }
+    ASSERT_FALSE(writer.Failed());
+    EXPECT_EQ(buffer.Used(), (writer.Position() + 7) / 8);
+    CBitReader reader(buffer.Data(), buffer.Used());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        ASSERT_EQ(reader.ReadBits(fields[i].width), fields[i].value) << i;
+    }
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_LT(reader.BitsLeft(), 8u);
+}
+
+TEST(BitStream, VarUIntTakesFiveBitsPlusItsBitLength)
+{
+    const struct {
+        uint32_t value;
+        uint64_t bits;
+    } cases[] = {{0, 5}, {1, 6}, {2, 7}, {3, 7}, {0x7F, 12}, {0x12345, 22}, {0x7FFFFFFF, 36}};
+    for (const auto& c : cases) {
+        CByteBuffer buffer(16);
+        CBitWriter writer(buffer);
+        writer.WriteVarUInt(c.value);
+        writer.WriteBits(1, 1);
+        ASSERT_FALSE(writer.Failed()) << c.value;
+        EXPECT_EQ(writer.Position(), c.bits + 1) << c.value;
+        CBitReader reader(buffer.Data(), buffer.Used());
+        EXPECT_EQ(reader.ReadVarUInt(), c.value);
+        EXPECT_EQ(reader.ReadBits(1), 1u);
+        EXPECT_FALSE(reader.Failed());
+    }
+    CByteBuffer one(16);
+    CBitWriter writer(one);
+    writer.WriteVarUInt(1);
+    EXPECT_EQ(Bytes(one), (std::vector<uint8_t>{0x21})) << "width 1 (00001), then the bit 1";
+
+    CByteBuffer wide(16);
+    CBitWriter tooWide(wide);
+    tooWide.WriteVarUInt(0x80000000u);
+    EXPECT_TRUE(tooWide.Failed()) << "a bit length of 32 does not fit the width field";
+    EXPECT_EQ(wide.Used(), 0u);
+}
+
+TEST(BitStream, StringsRoundTripAndStopAtTheFirstZeroByte)
+{
+    CByteBuffer buffer(16);
+    CBitWriter writer(buffer);
+    writer.WriteString("");
+    EXPECT_EQ(writer.Position(), 5u) << "the empty string is 5 zero bits";
+    writer.WriteString("cA");
+    writer.WriteString("a\0bc", 4);
+    writer.WriteString("after");
+    ASSERT_FALSE(writer.Failed());
+
+    CBitReader reader(buffer.Data(), buffer.Used());
+    TStringBufferA<8> text;
+    text.Assign("old");
+    reader.ReadString(text);
+    EXPECT_STREQ(text.Data(), "");
+    EXPECT_EQ(text.Length(), 0u);
+    reader.ReadString(text);
+    EXPECT_STREQ(text.Data(), "cA");
+    uint64_t before = reader.Position();
+    reader.ReadString(text);
+    EXPECT_STREQ(text.Data(), "a");
+    EXPECT_EQ(text.Length(), 1u);
+    EXPECT_EQ(reader.Position(), before + 5 + 3 + 32) << "all four bytes are consumed";
+    CStringBufferA after;
+    reader.ReadString(after);
+    EXPECT_STREQ(after.Data(), "after");
+    EXPECT_FALSE(reader.Failed());
+}
+
+TEST(BitStream, StringLongerThanTheStreamFailsBeforeReserving)
+{
+    // Width 31, length 0x7FFFFFFF, then two bytes: far too short for the length.
+    CByteBuffer buffer(16);
+    CBitWriter writer(buffer);
+    writer.WriteBits(31, 5);
+    writer.WriteBits(0x7FFFFFFF, 31);
+    writer.WriteBits(0x4241, 16);
+    CBitReader reader(buffer.Data(), buffer.Used());
+    TStringBufferA<8> text;
+    text.Assign("keep");
+    reader.ReadString(text);
+    EXPECT_TRUE(reader.Failed());
+    EXPECT_STREQ(text.Data(), "keep");
+    EXPECT_LE(text.Capacity(), 8u) << "nothing was reserved";
+    EXPECT_EQ(reader.Position(), 36u) << "no byte was read";
+
+    // Width 2, length 3, and only 17 bits after them.
+    const uint8_t shortByOne[] = {0x02 | (3 << 5), 'a', 'b', 0};
+    CBitReader cut(shortByOne, 3);
+    cut.ReadString(text);
+    EXPECT_TRUE(cut.Failed());
+    EXPECT_STREQ(text.Data(), "keep");
+}
+
+TEST(BitStream, FloatsAreTheirThirtyTwoBits)
+{
+    CByteBuffer buffer(16);
+    CBitWriter writer(buffer);
+    writer.WriteFloat(1.0f);
+    writer.WriteFloat(-0.0f);
+    EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x80}));
+    CBitReader reader(buffer.Data(), buffer.Used());
+    EXPECT_EQ(Bits(reader.ReadFloat()), Bits(1.0f));
+    EXPECT_EQ(Bits(reader.ReadFloat()), Bits(-0.0f));
+    EXPECT_EQ(Bits(reader.ReadFloat()), 0u);
+    EXPECT_TRUE(reader.Failed());
+}
+
+TEST(BitStream, PackedVectorComponents)
+{
+    CByteBuffer buffer(16);
+    CBitWriter writer(buffer);
+    const float v[3] = {1.0f, -2.0f, 0.0f};
+    writer.WritePackedVector3(v);
+    ASSERT_EQ(buffer.Used(), 8u);
+    CBitReader raw(buffer.Data(), 8);
+    EXPECT_EQ(raw.ReadBits(21), 0x78000u);
+    EXPECT_EQ(raw.ReadBits(21), 0x180000u);
+    EXPECT_EQ(raw.ReadBits(21), 0u);
+    EXPECT_EQ(raw.ReadBits(1), 0u);
+
+    const struct {
+        float in;
+        uint32_t component;
+        float out;
+    } cases[] = {
+        {0.5f, 0x70000, 0.5f},
+        {-0.0f, 0, 0.0f},
+        {3.14159f, 0x8490F, std::bit_cast<float>(0x40490F0Fu)},  // about 3.1415441
+        {131071.99f, 0xFFFFF, std::bit_cast<float>(0x47FFFFFFu)},
+        {std::ldexp(1.0f, -14), 0x8000, std::ldexp(1.0f, -14)},
+    };
+    for (const auto& c : cases) {
+        CByteBuffer one(16);
+        CBitWriter w(one);
+        const float in[3] = {c.in, c.in, c.in};
+        w.WritePackedVector3(in);
+        ASSERT_FALSE(w.Failed()) << c.in;
+        CBitReader r(one.Data(), one.Used());
+        EXPECT_EQ(r.ReadBits(21), c.component) << c.in;
+        r.SetPosition(0);
+        float out[3];
+        r.ReadPackedVector3(out);
+        for (float f : out) {
+            EXPECT_EQ(Bits(f), Bits(c.out)) << c.in;
+        }
+    }
+    EXPECT_NEAR(std::bit_cast<float>(0x40490F0Fu), 3.1415441f, 1e-7f);
+
+    const float outside[] = {131072.0f, -1e10f, std::ldexp(1.0f, -16), 1e-40f,
+                             std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (float f : outside) {
+        CByteBuffer none(16);
+        CBitWriter w(none);
+        const float in[3] = {1.0f, f, 1.0f};
+        w.WritePackedVector3(in);
+        EXPECT_TRUE(w.Failed()) << f;
+        EXPECT_EQ(none.Used(), 0u) << f;
+    }
+
+    const uint8_t half[4] = {0x00, 0x80, 0x07, 0x00};
+    CBitReader cut(half, sizeof half);
+    float out[3] = {9, 9, 9};
+    cut.ReadPackedVector3(out);
+    EXPECT_TRUE(cut.Failed());
+    EXPECT_EQ(out[0], 1.0f) << "the low half was read";
+    EXPECT_EQ(out[2], 0.0f) << "the missing half counts as zeros";
+}
+
+TEST(BitStream, QuantizedFloats)
+{
+    const CFloatRange tenths{0.0f, 10.0f, 0.5f};  // T = 20.25 -> 20, 5 bits
+    const struct {
+        float in;
+        uint32_t q;
+        float out;
+    } cases[] = {
+        {3.3f, 7, 3.5f}, {-4.0f, 0, 0.0f}, {0.24f, 0, 0.0f}, {0.25f, 1, 0.5f}, {10.0f, 20, 10.0f}, {99.0f, 20, 10.0f},
+    };
+    for (const auto& c : cases) {
+        CByteBuffer buffer(16);
+        CBitWriter writer(buffer);
+        writer.WriteQuantizedFloat(tenths, c.in);
+        ASSERT_FALSE(writer.Failed()) << c.in;
+        EXPECT_EQ(writer.Position(), 5u);
+        CBitReader raw(buffer.Data(), buffer.Used());
+        EXPECT_EQ(raw.ReadBits(5), c.q) << c.in;
+        CBitReader reader(buffer.Data(), buffer.Used());
+        EXPECT_EQ(reader.ReadQuantizedFloat(tenths), c.out) << c.in;
+    }
+
+    // The step's half, not 0.5, widens T: {0, 1, 0.001} gives 1000.0005 -> 1000, 10 bits.
+    const CFloatRange fine{0.0f, 1.0f, 0.001f};
+    CByteBuffer buffer(16);
+    CBitWriter writer(buffer);
+    writer.WriteQuantizedFloat(fine, 1.0f);
+    EXPECT_EQ(writer.Position(), 10u);
+    CBitReader reader(buffer.Data(), buffer.Used());
+    EXPECT_EQ(reader.ReadBits(10), 1000u);
+    reader.SetPosition(0);
+    EXPECT_EQ(reader.ReadQuantizedFloat(fine), static_cast<float>(1000.0 * static_cast<double>(0.001f)));
+
+    // A range of width 0 writes nothing and reads its minimum.
+    const CFloatRange point{5.0f, 5.0f, 1.0f};
+    CByteBuffer empty(16);
+    CBitWriter none(empty);
+    none.WriteQuantizedFloat(point, 7.0f);
+    EXPECT_FALSE(none.Failed());
+    EXPECT_EQ(none.Position(), 0u);
+    CBitReader nothing(nullptr, 0);
+    EXPECT_EQ(nothing.ReadQuantizedFloat(point), 5.0f);
+    EXPECT_FALSE(nothing.Failed());
+    EXPECT_EQ(nothing.ReadQuantizedFloat(tenths), 0.0f) << "the minimum on failure";
+    EXPECT_TRUE(nothing.Failed());
+}
+
+TEST(BitStream, QuantizedValuesTheWidthCannotHoldFailTheWrite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        CFloatRange range;
+        float value;
+    } cases[] = {
+        {{0.0f, 7.75f, 0.5f}, 7.75f},  // T = 15.75 -> 4 bits, but q rounds up to 16
+        {{0.0f, 10.0f, 0.0f}, 1.0f},   // step 0
+        {{0.0f, 0.0f, 0.0f}, 0.0f},    // 0 / 0
+        {{0.0f, inf, 1.0f}, 1.0f},
+        {{0.0f, 10.0f, 0.5f}, nan},
+        {{0.0f, 3e38f, 1e-30f}, 1.0f},  // T overflows to infinity
+        {{0.0f, 1e30f, 1.0f}, 1.0f},    // T finite, beyond any 64-bit integer
+    };
+    for (const auto& c : cases) {
+        CByteBuffer buffer(16);
+        CBitWriter writer(buffer);
+        writer.WriteQuantizedFloat(c.range, c.value);
+        EXPECT_TRUE(writer.Failed()) << c.range.maximum << " " << c.range.step << " " << c.value;
+        EXPECT_EQ(buffer.Used(), 0u);
+    }
+    const uint8_t zeros[8] = {};
+    CBitReader reader(zeros, sizeof zeros);
+    EXPECT_EQ(reader.ReadQuantizedFloat({2.0f, 10.0f, 0.0f}), 2.0f);
+    EXPECT_TRUE(reader.Failed()) << "a range without a width cannot be read either";
+}

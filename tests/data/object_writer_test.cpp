@@ -299,7 +299,7 @@ TEST_F(ObjectWriterTest, ArrayFieldsNeedArrayNodesOfTheirType)
 TEST_F(ObjectWriterTest, FieldOfUnknownTypeFails)
 {
     AddField(database_.CreateTypeIfAbsent("cOdd", 0), "x", 12345);
-    Word(Object("cOdd", 1), 12345, NameHash("x"), 1);
+    Word(Object("cOdd", 1), 12345, NameHash("x"), 1, kHashCHash);
     EXPECT_FALSE(Save());
 }
 

@@ -132,6 +132,11 @@ def test_genbin_output_names(tool):
 
 
 def test_genbin_non_ascii_input_name(tool):
+    # A Windows program receives its command line in the system's ANSI code page, so a
+    # UTF-8 name reaches it intact only where that code page is UTF-8; under wine it is
+    # not, and the case is checked on the native build alone.
+    if tool.runner:
+        return
     install_library(tool)
     name = "z\u00fcge_\u6d4b\u8bd5.txt"
     write(tool.path(name), b"cA 7 { x = \"5\" }")

@@ -199,3 +199,146 @@ def test_genbin_inline_object_becomes_top_level(tool):
     bits.put(3, 32)
     expected = HEADER + table + bits.data()
     expect(read(tool.path("in.bin")) == expected, "in.bin: %r" % read(tool.path("in.bin")))
+
+
+# ---------------------------------------------------------------------------------------
+# Round trips: an object file through gentext and genbin comes back bit for bit whenever
+# its values print exactly (integers, hashes, strings, flags, handles, floats of six
+# digits, quantised values).
+
+import random  # noqa: E402
+
+import vlmfixtures as vf  # noqa: E402
+
+INT_RANGES = {"cByte": [(0, 200, 1), (-100, 27, 3)], "cShort": [(0, 40000, 7), (-300, 300, 1)],
+              "cInt": [(-1000000, 1000000, 5), (0, 0x7FFFFFFF, 1)]}
+FLOAT_RANGES = [(-10.0, 10.0, 0.25), (0.0, 100.0, 0.1)]
+# Types that ignore the encoding get a few, the range encodings among them.
+ANY_ENCODINGS = (0, 1, 2, 3)
+
+
+def builtin_fields():
+    """A field of every built-in type in every encoding it has, and arrays of each."""
+    fields = []
+    for t in vf.BUILTIN_TYPES:
+        encodings = vf.ENCODINGS[t] if vf.ENCODINGS[t] != vf.ANY_ENCODING else ANY_ENCODINGS
+        singles = []
+        for enc in encodings:
+            if enc == 1 and t in INT_RANGES:
+                for i, int_range in enumerate(INT_RANGES[t]):
+                    singles.append(("%s_%d_%d" % (t, enc, i), enc, {"int_range": int_range}))
+            elif enc == 2 and t in ("cFloat", "cAngle"):
+                for i, float_range in enumerate(FLOAT_RANGES):
+                    singles.append(("%s_%d_%d" % (t, enc, i), enc, {"float_range": float_range}))
+            else:
+                singles.append(("%s_%d" % (t, enc), enc, {}))
+        for name, enc, ranges in singles:
+            fields.append(vf.Field(name, t, 0, enc, **ranges))
+        # Arrays in the last encoding, of any length and of at most 3 elements.
+        name, enc, ranges = singles[-1]
+        fields.append(vf.Field(t + "_list", t, vf.UNBOUNDED, enc, **ranges))
+        fields.append(vf.Field(t + "_few", t, 3, enc, **ranges))
+    return fields
+
+
+def make_types():
+    """Every built-in type and encoding, arrays, composites nested three levels deep, a
+    type holding arrays of itself, a type without fields; and two types nobody uses."""
+    empty = vf.CompositeType("cEmpty", signature=0x11111111)
+    inner = vf.CompositeType("cInner", [vf.Field("a", "cInt"), vf.Field("b", "cString"),
+                                        vf.Field("v", "cVector3", 0, 4)], signature=0x22222222)
+    mid = vf.CompositeType("cMid", [vf.Field("inner", inner), vf.Field("inners", inner, vf.UNBOUNDED),
+                                    vf.Field("pair", inner, 2), vf.Field("empty", empty)])
+    outer = vf.CompositeType("cOuter", [vf.Field("mid", mid), vf.Field("mids", mid, vf.UNBOUNDED),
+                                        vf.Field("tag", "cHash")])
+    node = vf.CompositeType("cNode", [vf.Field("id", "cInt")])
+    node.add(vf.Field("kids", node, vf.UNBOUNDED))
+    every = vf.CompositeType("cEvery", builtin_fields() + [vf.Field("outer", outer), vf.Field("node", node)],
+                             signature=0xDEADBEEF)
+    unused = [vf.CompositeType("cUnused", [vf.Field("u", "cInt")]),
+              vf.CompositeType("cSpare", [vf.Field("inner", inner)])]
+    return [every, outer, mid, inner, empty, node], unused
+
+
+def make_values(type, rng, depth=0):
+    values = {}
+    for field in type.fields:
+        def one():
+            if field.is_builtin:
+                return vf.random_value(field.type_name, field, rng)
+            return make_values(field.type, rng, depth + 1)
+        if field.count == 0:
+            values[field.name] = one()
+        else:
+            limit = 3 if field.count == vf.UNBOUNDED else field.count
+            if depth >= 3 and not field.is_builtin:
+                limit = 0
+            values[field.name] = [one() for _ in range(rng.randint(0, limit))]
+    return values
+
+
+def reached_types(objects):
+    """The types an object file of these objects holds: depth first, each type before the
+    types of its fields, in the order first met."""
+    order, seen = [], set()
+
+    def walk(type):
+        if type.name_hash in seen:
+            return
+        seen.add(type.name_hash)
+        order.append(type)
+        for field in type.fields:
+            if not isinstance(field.type, str):
+                walk(field.type)
+    for obj in objects:
+        walk(obj.type)
+    return order
+
+
+def make_objects(types, seed):
+    rng = random.Random(seed)
+    by_name = {t.name: t for t in types}
+    objects = []
+    for object_id in (0, 0xFFFFFFFF, vf.name_hash("Crate 01"), 17):
+        objects.append(vf.Obj(by_name[b"cEvery"], object_id, make_values(by_name[b"cEvery"], rng)))
+    # Objects of types that the first ones reach, and one whose type comes first.
+    objects.insert(0, vf.Obj(by_name[b"cMid"], 5, make_values(by_name[b"cMid"], rng)))
+    objects.append(vf.Obj(by_name[b"cEmpty"], 6))
+    objects.append(vf.Obj(by_name[b"cNode"], 7, make_values(by_name[b"cNode"], rng)))
+    return objects
+
+
+def round_trip(tool, seed, names=None):
+    types, unused = make_types()
+    objects = make_objects(types, seed)
+    image = vf.object_file(reached_types(objects), objects)
+    # The library holds more types than the file, in another order.
+    library = types + unused
+    random.Random(seed).shuffle(library)
+    write(tool.side("VLM.tl"), vf.type_library(library))
+    if names is not None:
+        names.install(tool.folder)
+
+    write(tool.path("in.bin"), image)
+    expect_run(tool, ["gentext", "in.bin", "in.txt"], 0, wrote("in.txt"))
+    expect_run(tool, ["genbin", "in.txt", "out.bin"], 0, wrote("out.bin"))
+    expect(read(tool.path("out.bin")) == image, "seed %d: gentext then genbin changed the file" % seed)
+
+    # The text as the format describes it gives the same file, whoever wrote the text.
+    write(tool.path("model.txt"), vf.gentext(reached_types(objects), objects, names))
+    expect_run(tool, ["genbin", "model.txt"], 0, wrote("model.bin"))
+    expect(read(tool.path("model.bin")) == image, "seed %d: genbin of the expected text" % seed)
+
+
+def test_genbin_round_trip_every_type_and_encoding(tool):
+    for seed in (1, 2, 3):
+        round_trip(tool, seed)
+
+
+def test_genbin_round_trip_with_names(tool):
+    # With a dictionary the text shows names: object names in the header lines,
+    # hash values and references as extended identifiers.
+    names = [b"Crate 01", b"Door", b"it's \"quoted\"", b"\xc3\xa9t\xc3\xa9"]
+    types, _ = make_types()
+    hash_txt = b"\r\n".join(names + [t.name for t in types]) + b"\r\n"
+    round_trip(tool, 4, vf.Names(hash_txt=hash_txt))

@@ -260,12 +260,35 @@ def make_types():
     return [every, outer, mid, inner, empty, node], unused
 
 
+def encoded(field, value):
+    w = vf.BitWriter()
+    vf.encode_value(w, field, value)
+    return w.position, w.value
+
+
+def prints_exactly(field, value):
+    """Whether the float value, printed with six digits as the text holds it and read
+    back, encodes to the same bits. Quantised forms that round to the nearest step hold
+    most values; the packed vector, which cuts its mantissa, holds fewer."""
+    held = vf.read_back(field, value)
+    components = (held,) if vf.FLOAT_COUNTS[field.type_name] == 1 else held
+    reparsed = tuple(vf.f32(float(vf.format_g(x))) for x in components)
+    return encoded(field, value) == encoded(field, reparsed if len(reparsed) > 1 else reparsed[0])
+
+
+def random_builtin(field, rng):
+    while True:
+        value = vf.random_value(field.type_name, field, rng)
+        if field.type_name not in vf.FLOAT_COUNTS or prints_exactly(field, value):
+            return value
+
+
 def make_values(type, rng, depth=0):
     values = {}
     for field in type.fields:
         def one():
             if field.is_builtin:
-                return vf.random_value(field.type_name, field, rng)
+                return random_builtin(field, rng)
             return make_values(field.type, rng, depth + 1)
         if field.count == 0:
             values[field.name] = one()
@@ -301,6 +324,13 @@ def make_objects(types, seed):
     objects = []
     for object_id in (0, 0xFFFFFFFF, vf.name_hash("Crate 01"), 17):
         objects.append(vf.Obj(by_name[b"cEvery"], object_id, make_values(by_name[b"cEvery"], rng)))
+    # Hashes and references that a dictionary can name.
+    first = objects[0].values
+    first[b"cHash_0"] = vf.name_hash("Door")
+    first[b"cStringHash_1"] = vf.name_hash("it's \"quoted\"")
+    first[b"cTextID_2"] = vf.name_hash("\u00e9t\u00e9")
+    first[b"cPointer_0"] = vf.name_hash("Crate 01")
+    first[b"cPointer_list"] = [vf.name_hash("Crate 01"), 17, vf.name_hash("Door")]
     # Objects of types that the first ones reach, and one whose type comes first.
     objects.insert(0, vf.Obj(by_name[b"cMid"], 5, make_values(by_name[b"cMid"], rng)))
     objects.append(vf.Obj(by_name[b"cEmpty"], 6))

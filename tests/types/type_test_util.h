@@ -7,7 +7,7 @@
 
 #include <bit>
 #include <cstring>
-#include <initializer_list>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -77,7 +77,7 @@ struct BitField {
 
 // The stream holds exactly these fields, least significant bit first, and nothing more.
 inline ::testing::AssertionResult HoldsFields(const CByteBuffer& bytes, uint64_t bitCount,
-                                              std::initializer_list<BitField> fields)
+                                              const std::vector<BitField>& fields)
 {
     uint64_t expectedBits = 0;
     for (const BitField& f : fields) {

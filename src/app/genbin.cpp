@@ -5,13 +5,15 @@
 
 #include "app/commands.h"
 #include "app/file_io.h"
+#include "app/name_files.h"
 #include "base/byte_buffer.h"
-#include "base/hash_map.h"
 #include "base/string_buffer.h"
+#include "data/object_index.h"
 #include "data/object_writer.h"
 #include "data/type_database.h"
 #include "data/type_library.h"
 #include "data/value_node.h"
+#include "names/name_dictionary.h"
 #include "text/text_parser.h"
 #include "types/builtin_type.h"
 
@@ -73,8 +75,9 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
 
     CBuiltinTypeMap builtinTypeMap;
     BuildBuiltinTypeMap(builtinTypeMap);
-    THashMap<CValueNode*> objectsById;
-    // TODO: load the name dictionary here (exeFolder, typeDatabase, objectsById).
+    CObjectIndex objectsById(typeDatabase);
+    NameDictionary dictionary;
+    LoadNameDictionary(dictionary, exeFolder, objectsById);
     CObjectList objects;
     CStringBufferA parseMessage;
 
@@ -83,10 +86,7 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         printf("%s\r\n", parseMessage.Data());
         return kExitFailure;
     }
-    objectsById.Rehash(objects.Count());
-    for (uint64_t i = 0; i < objects.Count(); ++i) {
-        objectsById.FindOrInsert(objects[i]->ObjectId()) = objects[i];
-    }
+    objectsById.Build(objects);
     if (!SaveObjects(objects, typeDatabase, builtinTypeMap, output)) {
         printf("Failed to serialize objects.\r\n");
         return kExitFailure;

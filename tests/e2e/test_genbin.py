@@ -70,6 +70,7 @@ TYPES = [
     ("cUnused", [("u", "cInt", 0)]),
     ("cItem", [("Count", "cInt", 0), ("Link", "cPointer", 0), ("Tags", "cInt", 4)]),
     ("cNest", [("Child", "cNest", 0)]),
+    ("cTree", [("Kids", "cTree", 0xFFFFFFFF)]),
 ]
 
 
@@ -167,6 +168,26 @@ def test_genbin_parse_failures(tool):
         write(tool.path("bad.txt"), text)
         expect_run(tool, ["genbin", "bad.txt"], 1, b"Failed to load objects.\r\n" + message + b"\r\n")
         expect(read(tool.path("bad.bin")) == b"keep me", "a failed run leaves the output alone")
+
+
+def tree_text(levels):
+    """An object whose composites nest `levels` deep: the object's own fields are level 1."""
+    return (b"cTree 1 {" + b"\r\nKids = [ {" * (levels - 1) + b" Kids = [ ]" + b" } ]" * (levels - 1)
+            + b" }\r\n")
+
+
+def test_genbin_nesting_limit(tool):
+    # The deepest nesting allowed is written, and reads back through gentext; one level
+    # more is refused at the brace that opens it.
+    install_library(tool)
+    write(tool.path("deep.txt"), tree_text(1024))
+    expect_run(tool, ["genbin", "deep.txt"], 0, wrote("deep.bin"))
+    expect_run(tool, ["gentext", "deep.bin", "again.txt"], 0, wrote("again.txt"))
+    expect_run(tool, ["genbin", "again.txt"], 0, wrote("again.bin"))
+    expect(read(tool.path("again.bin")) == read(tool.path("deep.bin")), "deep file round trip")
+    write(tool.path("deeper.txt"), tree_text(1025))
+    expect_run(tool, ["genbin", "deeper.txt"], 1,
+               b"Failed to load objects.\r\n(1024) Error: Nesting deeper than 1024 levels.\n\r\n")
 
 
 def test_genbin_serialize_failures(tool):

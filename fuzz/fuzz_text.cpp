@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(errors.Length() == 0);
 
-    CByteBuffer image;
+    // The image buffer lives across runs, as the text target's text buffer does: its 16
+    // MiB reservation is made once.
+    static CByteBuffer image;
     if (!SaveObjects(objects, world.database, world.builtins, image)) {
         return 0;
     }

@@ -207,6 +207,64 @@ const char* const kCompositeTexts[][2] = {
                           "cRagdollPartialControllerEntry 6 { RagdollPartialController = \"1\" RagdollBone = \"2\" }\r\n"},
 };
 
+// A string table file: the count, the keys, the offsets, then the strings; offsets and
+// the count are taken as given, so malformed tables can be written too.
+void AppendStringTable(CStringBufferA& out, uint32_t count, const uint32_t* keys, const uint32_t* offsets,
+                       const char* strings, uint64_t stringsSize)
+{
+    auto append32 = [&out](uint32_t v) {
+        char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                         static_cast<char>(v >> 24)};
+        out.Append(bytes, 4);
+    };
+    append32(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        append32(keys[i]);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        append32(offsets[i]);
+    }
+    out.Append(strings, stringsSize);
+}
+
+// A dictionary seed: the two 16-bit lengths of the fuzz target's input, then the parts.
+bool WriteDictionarySeed(const char* folder, const char* name, const char* names, const CStringBufferA& ids,
+                         const CStringBufferA& en)
+{
+    CStringBufferA seed;
+    uint64_t namesSize = std::strlen(names);
+    char lengths[4] = {static_cast<char>(namesSize), static_cast<char>(namesSize >> 8),
+                       static_cast<char>(ids.Length()), static_cast<char>(ids.Length() >> 8)};
+    seed.Append(lengths, 4);
+    seed.Append(names, namesSize);
+    seed.Append(ids.Data(), ids.Length());
+    seed.Append(en.Data(), en.Length());
+    return Write(folder, "dictionary", name, seed.Data(), seed.Length());
+}
+
+bool WriteDictionarySeeds(const char* folder)
+{
+    const uint32_t keys[] = {1, 2, NameHash("Crate"), 0xFFFFFFFFu};
+    // Strings at 36, 40 and 50: "one", "two\nlines", and an unterminated last one.
+    const char strings[] = "one\0two\nlines\0\xc3\xa9t\xc3\xa9";
+    const uint64_t stringsSize = sizeof strings - 1;
+    const uint32_t good[] = {36, 40, 50, 36};
+    const uint32_t pastEnd[] = {36, 4000, 0xFFFFFFFFu, 58};
+    CStringBufferA ids;
+    CStringBufferA en;
+    CStringBufferA none;
+    AppendStringTable(ids, 4, keys, good, strings, stringsSize);
+    AppendStringTable(en, 4, keys, pastEnd, strings, stringsSize);
+    CStringBufferA empty;
+    AppendStringTable(empty, 0, keys, good, "", 0);
+    CStringBufferA tooMany;
+    AppendStringTable(tooMany, 3, keys, good, "", 0);
+    tooMany.Data()[0] = 9;
+    return WriteDictionarySeed(folder, "tables.dict", "Crate\r\nBarrel\nLamp\rcFuzzType\n\n\xef\xbb\xbf" "Bom\n", ids, en) &&
+           WriteDictionarySeed(folder, "names_only.dict", "a\nb\r\n\r\n  \nsame\nsame", none, none) &&
+           WriteDictionarySeed(folder, "empty_tables.dict", "", empty, tooMany);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -256,5 +314,5 @@ int main(int argc, char** argv)
         world.database.Find(kHashStringStorageB), world.database.Find(NameHash("Holder")),
         world.database.Find(NameHash("cInt_e0")),
     };
-    return WriteLibrary(folder, "composites.tl", composites, 9) ? 0 : 1;
+    return WriteLibrary(folder, "composites.tl", composites, 9) && WriteDictionarySeeds(folder) ? 0 : 1;
 }

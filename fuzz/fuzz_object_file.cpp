@@ -1,0 +1,94 @@
+// Fuzz target: an object file as gentext reads it: the header, its own type table, the
+// objects, the supplementary types and the text, with a small name dictionary installed
+// so that names, escapes and comments are printed too.
+#include <cstdint>
+#include <cstring>
+
+#include "data/object_index.h"
+#include "data/object_loader.h"
+#include "data/type_library.h"
+#include "data/type_table.h"
+#include "fuzz_check.h"
+#include "names/name_dictionary.h"
+#include "text/text_writer.h"
+
+namespace {
+
+constexpr uint8_t kObjectFileHeader[8] = {0, 0, 0, 0, 'v', '0', '0', '2'};
+
+// Names for small hashes and for the seeds' types and objects, some of them needing
+// escapes; string tables whose texts hold line breaks and bytes that are not UTF-8.
+const char kNames[] = "Root\r\ncInt_e0\nNode\n'quoted' \\ name\r\n\xff\xfe bad\nRagdollBone\n";
+
+void FillTable(StringTable& table, const char* const* texts, int count)
+{
+    uint64_t size = 4 + 8 * static_cast<uint64_t>(count);
+    for (int i = 0; i < count; ++i) {
+        size += std::strlen(texts[i]) + 1;
+    }
+    CByteBuffer& bytes = table.Bytes();
+    FUZZ_CHECK(bytes.Grow(size));
+    uint8_t* p = bytes.Data();
+    std::memcpy(p, &count, 4);
+    uint32_t offset = 4 + 8 * static_cast<uint32_t>(count);
+    for (int i = 0; i < count; ++i) {
+        uint32_t key = static_cast<uint32_t>(i) + 1;
+        if (i >= 8) {
+            key = 0x12345u + static_cast<uint32_t>(i - 8);
+        }
+        std::memcpy(p + 4 + 4 * i, &key, 4);
+        std::memcpy(p + 4 + 4 * count + 4 * i, &offset, 4);
+        uint32_t length = static_cast<uint32_t>(std::strlen(texts[i])) + 1;
+        std::memcpy(p + offset, texts[i], length);
+        offset += length;
+    }
+    bytes.SetUsed(size);
+    FUZZ_CHECK(table.Index());
+}
+
+const char* const kTexts[] = {"one", "two\nlines", "\xc3\xa9t\xc3\xa9", "bad \xff byte", "", "six", "seven",
+                              "eight", "hash 0x12345", "hash 0x12346", "hash 0x12347"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static CBuiltinTypeMap builtins;
+    if (builtins.Count() == 0) {
+        BuildBuiltinTypeMap(builtins);
+    }
+    if (size < sizeof kObjectFileHeader || std::memcmp(data, kObjectFileHeader, sizeof kObjectFileHeader) != 0) {
+        return 0;
+    }
+    // The text buffer lives across runs: its 128 MiB reservation is made once, not once a
+    // run (the sanitizer would poison and unpoison it every time).
+    static CStringBufferA text;
+    // Declared in gentext's order, so that they are released in the reverse order.
+    CTypeDatabase database;
+    CObjectIndex objectsById(database);
+    NameDictionary dictionary;
+    CObjectList objects;
+
+    dictionary.SetNames(kNames);
+    FillTable(dictionary.Ids(), kTexts, 11);
+    FillTable(dictionary.En(), kTexts + 3, 8);
+    dictionary.Install(objectsById, true);
+
+    const uint8_t* table = data + sizeof kObjectFileHeader;
+    uint64_t available = size - sizeof kObjectFileHeader;
+    uint64_t tableSize = ReadTypeTable(database, table, available);
+    if (tableSize == 0) {
+        return 0;
+    }
+    FUZZ_CHECK(tableSize <= available);
+    CBitReader reader(table + tableSize, available - tableSize);
+    if (!LoadObjects(objects, database, builtins, reader)) {
+        return 0;
+    }
+    FUZZ_CHECK(reader.BitsLeft() < 32);
+    AddSupplementaryTypes(database);
+    objectsById.Build(objects);
+    GenerateText(objects, database, builtins, text);
+    FUZZ_CHECK(std::strlen(text.Data()) <= text.Length());
+    return 0;
+}

@@ -12,6 +12,7 @@ constexpr int kExitUsage = 2;
 int RunGenText(int argc, char** argv, const char* exeFolder);
 int RunGenBin(int argc, char** argv, const char* exeFolder);
 int RunBuildTypelib(int argc, char** argv);
+int RunDumpTypes(int argc, char** argv, const char* exeFolder);
 
 void PrintUsage();
 

@@ -32,6 +32,9 @@ int Dispatch(int argc, char** argv, const char* exeFolder)
     if (AsciiCompareNoCase(first, "genbin") == 0) {
         return RunGenBin(argc - 2, argv + 2, exeFolder);
     }
+    if (AsciiCompareNoCase(first, "dumptypes") == 0) {
+        return RunDumpTypes(argc - 2, argv + 2, exeFolder);
+    }
     TStringBufferA<64> extension;
     SplitPath(first, nullptr, &extension);
     if (AsciiCompareNoCase(extension.Data(), "bin") == 0) {

@@ -111,3 +111,14 @@ void JoinPath(const char* folder, const char* name, CStringBufferA& destination)
     result.Format("%s%c%s", folder, platform::PathSeparator(), name);
     destination.Assign(result.Data());
 }
+
+void DeriveOutputName(const char* input, const char* oldSuffix, const char* newSuffix, CStringBufferA& output)
+{
+    uint64_t length = std::strlen(input);
+    uint64_t suffixLength = std::strlen(oldSuffix);
+    if (length >= suffixLength && std::memcmp(input + length - suffixLength, oldSuffix, suffixLength) == 0) {
+        length -= suffixLength;
+    }
+    output.Assign(input, length);
+    output.Append(newSuffix);
+}

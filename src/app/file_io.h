@@ -32,5 +32,9 @@ void SplitPath(const char* path, CStringBufferA* folder, CStringBufferA* extensi
 // of the platform and separators at the end dropped. destination may hold source.
 void NormalizePath(const char* source, CStringBufferA& destination);
 
+// The default output name: input with its last four bytes replaced by newSuffix when they
+// are exactly oldSuffix (case matters), otherwise input with newSuffix appended.
+void DeriveOutputName(const char* input, const char* oldSuffix, const char* newSuffix, CStringBufferA& output);
+
 // destination = folder, the platform's separator, name.
 void JoinPath(const char* folder, const char* name, CStringBufferA& destination);

@@ -1,19 +1,109 @@
-// The gentext command: one object file to its text form.
+// The gentext command: one object file to its text form. The file is read whole, its
+// header checked, its own type table and objects loaded, and the text written beside it
+// (or to the output named), with the name dictionary supplying names for hashes.
 #include <cstdio>
+#include <cstring>
 
 #include "app/commands.h"
+#include "app/file_io.h"
+#include "app/name_files.h"
+#include "data/object_index.h"
+#include "data/object_loader.h"
+#include "data/type_library.h"
+#include "data/type_table.h"
+#include "text/text_writer.h"
+#include "types/builtin_type.h"
+
+namespace {
+
+// An object file starts with four zero bytes and "v002".
+constexpr uint8_t kObjectFileHeader[8] = {0, 0, 0, 0, 'v', '0', '0', '2'};
+constexpr uint64_t kObjectFileHeaderSize = sizeof(kObjectFileHeader);
+
+void PrintHelp()
+{
+    printf("Generate text from bin file\n");
+    printf("<Input file> [output file]\n");
+    printf("<Input file> - Input .bin file\n");
+    printf("[output file] - Output text file, defaults to inputfile.txt\n");
+}
+
+// The input name with a last ".bin" (exactly those four bytes) replaced by ".txt", or
+// with ".txt" appended.
+void DeriveOutputName(const char* input, CStringBufferA& output)
+{
+    uint64_t length = std::strlen(input);
+    if (length >= 4 && std::memcmp(input + length - 4, ".bin", 4) == 0) {
+        output.Assign(input, length - 4);
+    } else {
+        output.Assign(input);
+    }
+    output.Append(".txt");
+}
+
+// The header, the type table and the objects; false for any invalid file.
+bool LoadObjectFile(const CByteBuffer& file, CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
+                    CObjectList& objects)
+{
+    if (file.Used() < kObjectFileHeaderSize ||
+        std::memcmp(file.Data(), kObjectFileHeader, kObjectFileHeaderSize) != 0) {
+        return false;
+    }
+    const uint8_t* table = file.Data() + kObjectFileHeaderSize;
+    uint64_t available = file.Used() - kObjectFileHeaderSize;
+    uint64_t tableSize = ReadTypeTable(database, table, available);
+    if (tableSize == 0 || tableSize > available) {
+        return false;
+    }
+    CBitReader reader(table + tableSize, available - tableSize);
+    return LoadObjects(objects, database, builtinTypes, reader);
+}
+
+}  // namespace
 
 int RunGenText(int argc, char** argv, const char* exeFolder)
 {
-    (void)argv;
-    (void)exeFolder;
     if (argc < 1) {
-        printf("Generate text from bin file\n");
-        printf("<Input file> [output file]\n");
-        printf("<Input file> - Input .bin file\n");
-        printf("[output file] - Output text file, defaults to inputfile.txt\n");
+        PrintHelp();
         return kExitUsage;
     }
-    // The conversion itself is not built yet.
-    return kExitFailure;
+    const char* input = argv[0];
+    // Declared so that they are released in the reverse order: the objects first, then
+    // the dictionary (withdrawing its lookup), the index, the maps and the database.
+    CStringBufferA output;
+    if (argc >= 2) {
+        output.Assign(argv[1]);
+    } else {
+        DeriveOutputName(input, output);
+    }
+    CByteBuffer file(8192);
+    CStringBufferA text;
+    CTypeDatabase database;
+    CBuiltinTypeMap builtinTypes;
+    CObjectIndex objectsById(database);
+    NameDictionary dictionary;
+    CObjectList objects;
+
+    if (!LoadFile(input, file)) {
+        printf("Failed to load \"%s\".\r\n", input);
+        return kExitFailure;
+    }
+    BuildBuiltinTypeMap(builtinTypes);
+    LoadNameDictionary(dictionary, exeFolder, objectsById);
+    if (!LoadObjectFile(file, database, builtinTypes, objects)) {
+        printf("Failed to load objects.\r\n");
+        return kExitFailure;
+    }
+    AddSupplementaryTypes(database);
+    objectsById.Build(objects);
+    if (!GenerateText(objects, database, builtinTypes, text)) {
+        printf("Failed to generate text.\r\n");
+        return kExitFailure;
+    }
+    if (!SaveFile(output.Data(), text.Data(), text.Length())) {
+        printf("Failed to write \"%s\".\r\n", output.Data());
+        return kExitFailure;
+    }
+    printf("Successfully wrote \"%s\".\r\n", output.Data());
+    return kExitSuccess;
 }

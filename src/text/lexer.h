@@ -75,9 +75,13 @@ public:
     bool IsFloat() const { return isFloat_; }
 
 private:
+    // The next character (0 at the end, for invalid UTF-8 too); consume moves past it.
     int32_t ReadChar(bool consume);
     uint32_t ScanIdentifier(int32_t c);
+    // Strings and extended identifiers: the same routine with another closing character.
     uint32_t ScanQuoted(int32_t closing, CStringBufferA& target, uint32_t kind, const char* unterminated);
+    // After a backslash: the character meant, *status 1 recognised, 0 not, -1 invalid;
+    // *rawByte is set when the result is one byte to append as it is (\x and two digits).
     int32_t ScanEscape(int* status, bool* rawByte);
     bool ScanNumber(int32_t c);
     void Log(const char* kind, const char* format, va_list args);
@@ -97,6 +101,4 @@ private:
     int32_t exponent_ = 0;
     uint32_t fractionLeadingZeros_ = 0;
     bool isFloat_ = false;
-    // The digits of the last number as written, for an exact conversion.
-    TStringBufferA<64> numberText_;
 };

@@ -305,6 +305,19 @@ TEST(BitStream, QuantizedFloats)
     reader.SetPosition(0);
     EXPECT_EQ(reader.ReadQuantizedFloat(fine), static_cast<float>(1000.0 * static_cast<double>(0.001f)));
 
+    // Single precision where the format says so: in double, 0.25 would round down to 2
+    // steps of 0.1, and 21 x 0.1 - 7.3 formed in float would read -5.1999998.
+    const CFloatRange tenth{0.0f, 10.0f, 0.1f};  // T = 100.05 -> 100, 7 bits
+    CByteBuffer rounding(16);
+    CBitWriter rounder(rounding);
+    rounder.WriteQuantizedFloat(tenth, 0.25f);
+    EXPECT_EQ(rounder.Position(), 7u);
+    CBitReader roundRaw(rounding.Data(), rounding.Used());
+    EXPECT_EQ(roundRaw.ReadBits(7), 3u);
+    const uint8_t twentyOne[1] = {21};
+    CBitReader offset(twentyOne, 1);
+    EXPECT_EQ(Bits(offset.ReadQuantizedFloat({-7.3f, 10.0f, 0.1f})), 0xC0A66667u);  // -5.2000003
+
     // A range of width 0 writes nothing and reads its minimum.
     const CFloatRange point{5.0f, 5.0f, 1.0f};
     CByteBuffer empty(16);

@@ -4,14 +4,16 @@ from e2e_support import USAGE, expect_run
 
 def test_usage_and_dispatch(tool):
     expect_run(tool, [], 2, USAGE)
-    for args in (["archive.tar"], ["C:\\old.dir\\file"], ["-buildtlib"], ["/gentext"],
-                 ["dumptypes", "VLM.tl"]):
+    for args in (["archive.tar"], ["C:\\old.dir\\file"], ["-buildtlib"], ["/gentext"]):
         expect_run(tool, args, 2, USAGE)
     helps = {
         "gentext": b"Generate text from bin file\n<Input file> [output file]\n<Input file> - Input .bin file\n"
                    b"[output file] - Output text file, defaults to inputfile.txt\n",
         "genbin": b"Generate bin from text file\n<Input file> [output file]\n<Input file> - Input .txt file\n"
                   b"[output file] - Output bin file, defaults to inputfile.bin\n",
+        "dumptypes": b"Dump typelib info to text file\n<Input file> [output file]\n"
+                     b"<Input file> - Input typelib or .bin file\n"
+                     b"[output file] - Output text file, defaults to inputfile.txt\n",
         "buildtlib": b"buildtlib - generate typelib\n<Game folder> [output file]\n"
                      b"<Game folder> - Velmora installation folder\n"
                      b"[output file] - Output typelib file, defaults to \"VLM.tl\"\n",

@@ -1,0 +1,69 @@
+// The dumptypes command: a readable listing of the types of a type library or of an
+// object file's own table.
+#include <cstdio>
+#include <cstring>
+
+#include "app/commands.h"
+#include "app/file_io.h"
+#include "data/type_library.h"
+#include "data/type_table.h"
+#include "text/type_dump.h"
+#include "types/builtin_type.h"
+
+namespace {
+
+const uint8_t kObjectFileHeader[8] = {0, 0, 0, 0, 'v', '0', '0', '2'};
+
+// The types of a library ("BILT" then a table) or of an object file (its 8-byte header
+// then a table); false for anything else or a table that does not read.
+bool ReadTypes(const CByteBuffer& file, CTypeDatabase& database)
+{
+    if (file.Used() >= 4 && std::memcmp(file.Data(), "BILT", 4) == 0) {
+        return ReadTypeLibrary(database, file);
+    }
+    if (file.Used() >= 8 && std::memcmp(file.Data(), kObjectFileHeader, 8) == 0) {
+        return ReadTypeTable(database, file.Data() + 8, file.Used() - 8) != 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+int RunDumpTypes(int argc, char** argv, const char* exeFolder)
+{
+    (void)exeFolder;
+    if (argc < 1) {
+        printf("Dump typelib info to text file\n");
+        printf("<Input file> [output file]\n");
+        printf("<Input file> - Input typelib or .bin file\n");
+        printf("[output file] - Output text file, defaults to inputfile.txt\n");
+        return kExitUsage;
+    }
+    const char* input = argv[0];
+    CStringBufferA output;
+    if (argc >= 2) {
+        output.Assign(argv[1]);
+    } else {
+        DeriveOutputName(input, ".bin", ".txt", output);
+    }
+    CByteBuffer file(8192);
+    if (!LoadFile(input, file)) {
+        printf("Failed to load \"%s\".\r\n", input);
+        return kExitFailure;
+    }
+    CBuiltinTypeMap builtinTypes;
+    BuildBuiltinTypeMap(builtinTypes);
+    CTypeDatabase database;
+    if (!ReadTypes(file, database)) {
+        printf("Failed to load types.\r\n");
+        return kExitFailure;
+    }
+    CStringBufferA text;
+    DumpTypes(database, builtinTypes, text);
+    if (!SaveFile(output.Data(), text.Data(), text.Length())) {
+        printf("Failed to write \"%s\".\r\n", output.Data());
+        return kExitFailure;
+    }
+    printf("Successfully wrote \"%s\".\r\n", output.Data());
+    return kExitSuccess;
+}

@@ -1,0 +1,165 @@
+// Object loading: each composite value is its fields in type order; a single field is
+// one value, an array field a varuint count and that many values. Built-in values are
+// decoded by their built-in type, composite values by recursion, one level per nesting.
+#include "data/object_loader.h"
+
+#include <cstring>
+
+namespace {
+
+// What every level of one load shares; passed by reference so that a level's frame
+// stays small (kMaxNesting levels must fit any thread's stack).
+struct CLoadContext {
+    const CTypeDatabase& database;
+    const CBuiltinTypeMap& builtinTypes;
+    CBitReader& reader;
+    uint64_t nodesLeft;
+};
+
+CValueNode* TakeNode(CLoadContext& context)
+{
+    if (context.nodesLeft == 0) {
+        return nullptr;
+    }
+    --context.nodesLeft;
+    return NewNode();
+}
+
+// One built-in value: a node set up for the type's storage, filled from the bits.
+bool ReadBuiltinValue(CLoadContext& context, CValueNode* parent, const CBuiltinType& builtin,
+                      const CFieldDesc& field, uint32_t nameHash)
+{
+    CValueNode* value = TakeNode(context);
+    if (value == nullptr) {
+        return false;
+    }
+    SetupNode(value, field.typeHash, nameHash, false, builtin.GetStorageType());
+    AppendChild(parent, value);
+    return builtin.ReadBinary(context.reader, field, *value);
+}
+
+bool ReadFields(CLoadContext& context, CValueNode* node, const CCompositeType& type, uint32_t depth);
+
+// One composite value, one level deeper than its parent.
+bool ReadCompositeValue(CLoadContext& context, CValueNode* parent, const CCompositeType& type,
+                        uint32_t typeHash, uint32_t nameHash, uint32_t depth)
+{
+    CValueNode* value = TakeNode(context);
+    if (value == nullptr) {
+        return false;
+    }
+    SetupCompositeNode(value, typeHash, nameHash);
+    AppendChild(parent, value);
+    return ReadFields(context, value, type, depth + 1);
+}
+
+bool ReadArray(CLoadContext& context, CValueNode* node, const CFieldDesc& field, uint32_t depth)
+{
+    uint32_t count = context.reader.ReadVarUInt();
+    // Every element of a real array takes at least a bit; a count the remaining data
+    // cannot hold is refused before anything is allocated for it.
+    if (context.reader.Failed() || count > context.reader.BitsLeft()) {
+        return false;
+    }
+    CValueNode* array = TakeNode(context);
+    if (array == nullptr) {
+        return false;
+    }
+    SetupNode(array, field.typeHash, field.nameHash, true, 0);
+    AppendChild(node, array);
+    if (count == 0) {
+        return true;
+    }
+    if (const CBuiltinType* builtin = FindBuiltinType(context.builtinTypes, field.typeHash)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!ReadBuiltinValue(context, array, *builtin, field, 0)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    const CCompositeType* elementType = context.database.Find(field.typeHash);
+    if (elementType == nullptr) {
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!ReadCompositeValue(context, array, *elementType, field.typeHash, 0, depth)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The fields of one composite value at nesting level depth (a top-level object is 1).
+bool ReadFields(CLoadContext& context, CValueNode* node, const CCompositeType& type, uint32_t depth)
+{
+    // A type that contains itself through single fields reads no bits from one level to
+    // the next; the nesting limit ends it like any other over-deep data.
+    if (depth > kMaxNesting) {
+        return false;
+    }
+    for (const CFieldDesc& field : type.fields) {
+        if (field.IsArray()) {
+            if (!ReadArray(context, node, field, depth)) {
+                return false;
+            }
+            continue;
+        }
+        if (const CBuiltinType* builtin = FindBuiltinType(context.builtinTypes, field.typeHash)) {
+            if (!ReadBuiltinValue(context, node, *builtin, field, field.nameHash)) {
+                return false;
+            }
+            continue;
+        }
+        const CCompositeType* fieldType = context.database.Find(field.typeHash);
+        if (fieldType == nullptr ||
+            !ReadCompositeValue(context, node, *fieldType, field.typeHash, field.nameHash, depth)) {
+            return false;
+        }
+    }
+    return !context.reader.Failed();
+}
+
+}  // namespace
+
+void SetupCompositeNode(CValueNode* node, uint32_t declaredType, uint32_t nameHash)
+{
+    SetupNode(node, declaredType, nameHash, false, 0);
+    if (node->kind != kKindComposite) {
+        // A composite type whose hash is also a string storage hash: the storage rule's
+        // empty string owns nothing, so the payload is simply reset to an empty list.
+        node->kind = kKindComposite;
+        std::memset(&node->payload, 0, sizeof(node->payload));
+    }
+}
+
+bool LoadObjects(CObjectList& list, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
+                 CBitReader& reader)
+{
+    list.Clear();
+    CLoadContext context{database, builtinTypes, reader, kNodesPerBit * reader.BitsLeft() + kNodeAllowance};
+    while (reader.BitsLeft() >= 32) {
+        uint32_t typeHash = reader.ReadBits(32);
+        uint32_t objectId = reader.ReadBits(32);
+        const CCompositeType* type = database.Find(typeHash);
+        if (reader.Failed() || type == nullptr) {
+            list.Clear();
+            return false;
+        }
+        CValueNode* object = TakeNode(context);
+        if (object == nullptr) {
+            list.Clear();
+            return false;
+        }
+        SetupCompositeNode(object, typeHash, objectId);
+        if (!list.Append(object)) {
+            DestroyNode(object);
+            list.Clear();
+            return false;
+        }
+        if (!ReadFields(context, object, *type, 1)) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,29 @@
+// Loading the object data of an object file into CValueNode trees: objects back to
+// back, each a 32-bit type hash, a 32-bit object ID and the values of its fields.
+#pragma once
+
+#include <cstdint>
+
+#include "data/bit_stream.h"
+#include "data/type_database.h"
+#include "data/value_node.h"
+#include "types/builtin_type.h"
+
+// A load creates at most this many nodes per bit of object data, plus kNodeAllowance:
+// values that take no bits (field-less composites, empty ranges) cannot make a few bytes
+// ask for unbounded memory.
+constexpr uint64_t kNodesPerBit = 2;
+constexpr uint64_t kNodeAllowance = 65536;
+
+// Clears the list, then reads objects from the reader's position until fewer than 32
+// bits remain (the padding after the last object). An object's type is looked up in the
+// database alone; field types in the built-in type map first. False when the data ends
+// inside an object, a type is unknown, a value cannot be read, an array count exceeds
+// the bits that remain, nesting passes kMaxNesting or the node budget runs out; the list
+// then holds what was read so far, for the caller to clear.
+bool LoadObjects(CObjectList& list, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
+                 CBitReader& reader);
+
+// Sets a node up as a composite value of the declared type, whatever the storage rule
+// would make of that hash: a type that resolves to a composite always holds fields.
+void SetupCompositeNode(CValueNode* node, uint32_t declaredType, uint32_t nameHash);

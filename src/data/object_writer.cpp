@@ -1,0 +1,212 @@
+// The object writer: collects the composite types that the objects reach (depth first,
+// each type before its fields' types, in the order first met), writes the header and
+// their table, then every object as its type hash, its ID and its field values.
+#include "data/object_writer.h"
+
+#include <cstring>
+
+#include "data/bit_stream.h"
+#include "data/type_table.h"
+
+namespace {
+
+// The file header: four zero bytes and "v002".
+constexpr uint8_t kObjectFileHeader[8] = {0x00, 0x00, 0x00, 0x00, 0x76, 0x30, 0x30, 0x32};
+constexpr uint64_t kHeaderSize = sizeof kObjectFileHeader;
+
+// Images are built in a block this large from the start, so ordinary files never move.
+constexpr uint64_t kInitialImageSize = 0x1000000;
+
+// A count written as a varuint must stay below 2^31.
+constexpr uint64_t kMaxElementCount = 0x7FFFFFFF;
+
+using CTypeSet = THashMap<uint32_t>;
+
+// One composite type on the walk's path and the next of its fields to visit.
+struct CCollectFrame {
+    const CCompositeType* type;
+    uint64_t nextField;
+};
+
+// Decides what the walk does at type hash h: nothing for storage classes, built-in types
+// and types already collected (type stays null); records a database type and returns it
+// in type for its fields to be walked; fails for a hash nobody knows.
+bool EnterType(uint32_t h, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap, CTypeSet& types,
+               const CCompositeType*& type)
+{
+    type = nullptr;
+    if (StorageKindFor(h) != 0 || types.Find(h) != nullptr || FindBuiltinType(builtinTypeMap, h) != nullptr) {
+        return true;
+    }
+    type = typeDatabase.Find(h);
+    if (type == nullptr) {
+        return false;
+    }
+    types.FindOrInsert(h) = h;
+    return true;
+}
+
+// Records h and every composite type reachable from it that is not yet in the set, in
+// pre-order. The path is kept on the heap, so a long chain of types costs no stack.
+bool CollectTypes(uint32_t h, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
+                  CTypeSet& types, TArray<CCollectFrame>& path)
+{
+    const CCompositeType* type = nullptr;
+    if (!EnterType(h, typeDatabase, builtinTypeMap, types, type)) {
+        return false;
+    }
+    path.Clear();
+    if (type != nullptr && !path.Append(CCollectFrame{type, 0})) {
+        return false;
+    }
+    while (path.Count() != 0) {
+        CCollectFrame& top = path[path.Count() - 1];
+        if (top.nextField == top.type->FieldCount()) {
+            path.Resize(path.Count() - 1);
+            continue;
+        }
+        uint32_t fieldType = top.type->fields[top.nextField].typeHash;
+        ++top.nextField;
+        if (!EnterType(fieldType, typeDatabase, builtinTypeMap, types, type)) {
+            return false;
+        }
+        if (type != nullptr && !path.Append(CCollectFrame{type, 0})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The node kind a value of built-in type b for field f must have.
+uint32_t ExpectedValueKind(const CBuiltinType& builtin, const CFieldDesc& field)
+{
+    uint32_t storage = builtin.GetStorageType();
+    return StorageKindFor(storage != 0 ? storage : field.typeHash);
+}
+
+struct CSerializeContext {
+    const CTypeDatabase* typeDatabase;
+    const CBuiltinTypeMap* builtinTypeMap;
+    CBitWriter* writer;
+};
+
+bool SerializeFields(const CSerializeContext& context, const CValueNode& node, const CCompositeType& type,
+                     uint32_t depth);
+
+// One value of field f (a single value or an array element), of the resolved type.
+bool SerializeValue(const CSerializeContext& context, const CValueNode& value, const CFieldDesc& field,
+                    const CBuiltinType* builtin, const CCompositeType* composite, uint32_t depth)
+{
+    if (value.typeHash != field.typeHash) {
+        return false;
+    }
+    if (builtin != nullptr) {
+        // A node of another shape (an array, a composite, another storage class) would
+        // have its payload misread.
+        if (value.kind != ExpectedValueKind(*builtin, field)) {
+            return false;
+        }
+        return builtin->WriteBinary(*context.writer, field, value);
+    }
+    return SerializeFields(context, value, *composite, depth + 1);
+}
+
+// The values of type's fields, in field order, found among node's children by name hash.
+// depth counts the composite levels open, a top-level object being level 1.
+bool SerializeFields(const CSerializeContext& context, const CValueNode& node, const CCompositeType& type,
+                     uint32_t depth)
+{
+    if (depth > kMaxNesting) {
+        return false;
+    }
+    CBitWriter& writer = *context.writer;
+    for (const CFieldDesc& field : type.fields) {
+        if (!node.IsComposite()) {
+            return false;
+        }
+        const CValueNode* child = FindChild(&node, field.nameHash);
+        if (child == nullptr) {
+            return false;
+        }
+        const CBuiltinType* builtin = FindBuiltinType(*context.builtinTypeMap, field.typeHash);
+        const CCompositeType* composite = nullptr;
+        if (field.maxCount != 0) {
+            if (!child->IsArray() || child->typeHash != field.typeHash || child->ChildCount() > kMaxElementCount) {
+                return false;
+            }
+            writer.WriteVarUInt(static_cast<uint32_t>(child->ChildCount()));
+            if (child->ChildCount() == 0) {
+                continue;
+            }
+            if (builtin == nullptr && (composite = context.typeDatabase->Find(field.typeHash)) == nullptr) {
+                return false;
+            }
+            for (const CValueNode* element = child->FirstChild(); element != nullptr; element = element->next) {
+                if (!SerializeValue(context, *element, field, builtin, composite, depth)) {
+                    return false;
+                }
+            }
+        } else {
+            if (builtin == nullptr && (composite = context.typeDatabase->Find(field.typeHash)) == nullptr) {
+                return false;
+            }
+            if (!SerializeValue(context, *child, field, builtin, composite, depth)) {
+                return false;
+            }
+        }
+    }
+    return !writer.Failed();
+}
+
+}  // namespace
+
+bool SaveObjects(const CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
+                 CByteBuffer& buffer)
+{
+    // Bits are written into their places, so a reused block is cleared first: the
+    // padding of the table and of the last byte must be zero.
+    buffer.ZeroAll();
+    if (!buffer.Grow(kInitialImageSize)) {
+        return false;
+    }
+
+    CTypeSet types;
+    types.Rehash(typeDatabase.Count());
+    TArray<CCollectFrame> path;
+    for (uint64_t i = 0; i < objects.Count(); ++i) {
+        if (!CollectTypes(objects[i]->typeHash, typeDatabase, builtinTypeMap, types, path)) {
+            return false;
+        }
+    }
+
+    std::memcpy(buffer.Data(), kObjectFileHeader, kHeaderSize);
+    buffer.SetUsed(kHeaderSize);
+    CBitWriter tableWriter(buffer);
+    tableWriter.WriteBits(static_cast<uint32_t>(types.Count()), 32);
+    for (const CTypeSet::Entry& entry : types) {
+        const CCompositeType* type = typeDatabase.Find(entry.value);
+        if (type == nullptr || tableWriter.Failed() || !WriteTypeEntry(*type, tableWriter)) {
+            return false;
+        }
+    }
+    if (tableWriter.Failed()) {
+        return false;
+    }
+
+    // The objects start at the byte boundary after the table.
+    CBitWriter writer(buffer);
+    const CSerializeContext context{&typeDatabase, &builtinTypeMap, &writer};
+    for (uint64_t i = 0; i < objects.Count(); ++i) {
+        const CValueNode& object = *objects[i];
+        const CCompositeType* type = typeDatabase.Find(object.typeHash);
+        if (type == nullptr) {
+            return false;
+        }
+        writer.WriteBits(type->nameHash, 32);
+        writer.WriteBits(object.ObjectId(), 32);
+        if (writer.Failed() || !SerializeFields(context, object, *type, 1)) {
+            return false;
+        }
+    }
+    return !writer.Failed();
+}

@@ -1,0 +1,73 @@
+// The type library file: the magic and one type table; and the two composite types the
+// tool supplies when no table defines them.
+#include "data/type_library.h"
+
+#include "data/type_table.h"
+#include "names/name_hash.h"
+#include "types/type_hashes.h"
+
+namespace {
+
+// A library image is built in one block of this size, so that writing it rarely grows.
+constexpr uint64_t kLibraryReserve = 0x1000000;
+
+constexpr uint32_t kCommandEventPairSignature = 0x59BB8F5Du;
+constexpr uint32_t kRagdollPartialControllerEntrySignature = 0xFAC1E6B6u;
+
+// A single cPointer field named name, appended to the type.
+void AddPointerField(CCompositeType& type, const char* name)
+{
+    CFieldDesc* field = type.AddField();
+    if (field == nullptr) {
+        return;
+    }
+    field->name.Assign(name);
+    field->nameHash = NameHash(name);
+    field->typeHash = kHashCPointer;
+    field->maxCount = 0;
+}
+
+}  // namespace
+
+bool ReadTypeLibrary(CTypeDatabase& database, const CByteBuffer& file)
+{
+    if (file.Used() < 4) {
+        return false;
+    }
+    const uint8_t* bytes = file.Data();
+    uint32_t magic = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+                     (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    if (magic != kTypeLibraryMagic) {
+        return false;
+    }
+    return ReadTypeTable(database, bytes + 4, file.Used() - 4) != 0;
+}
+
+bool WriteTypeLibrary(const CTypeDatabase& database, CByteBuffer& buffer)
+{
+    // The large reservation is a convenience; only the four bytes of the magic must exist.
+    buffer.Grow(kLibraryReserve);
+    buffer.ZeroAll();
+    if (!buffer.Grow(4)) {
+        return false;
+    }
+    buffer.SetUsed(4);
+    uint8_t* bytes = buffer.Data();
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<uint8_t>(kTypeLibraryMagic >> (8 * i));
+    }
+    return WriteTypeTable(database, buffer) != 0;
+}
+
+void AddSupplementaryTypes(CTypeDatabase& database)
+{
+    if (CCompositeType* pair = database.CreateTypeIfAbsent("cCommandEventPair", kCommandEventPairSignature)) {
+        AddPointerField(*pair, "Logic");
+        AddPointerField(*pair, "EventToFire");
+    }
+    if (CCompositeType* entry =
+            database.CreateTypeIfAbsent("cRagdollPartialControllerEntry", kRagdollPartialControllerEntrySignature)) {
+        AddPointerField(*entry, "RagdollPartialController");
+        AddPointerField(*entry, "RagdollBone");
+    }
+}

@@ -1,0 +1,171 @@
+// Value nodes: the storage rule that gives a node its kind and initial payload, the node
+// pool, destruction of whole subtrees, and the object list.
+#include "data/value_node.h"
+
+#include "base/block_pool.h"
+#include "base/memory.h"
+#include "types/type_hashes.h"
+
+static_assert(sizeof(CValueNode) == 48, "a value node is six machine words");
+static_assert(sizeof(CValueNode::Payload) == 24, "the payload holds six floats");
+
+namespace {
+
+// Nodes are carved 1024 at a time; the pool is constant-initialised, so it exists before
+// any static constructor could ask for a node.
+constinit TBlockPool<CValueNode, 1024> gNodePool;
+
+// Built-in storage classes by declared (or overriding) type hash.
+struct StorageRule {
+    uint32_t typeHash;
+    uint32_t storageClass;
+};
+
+constexpr StorageRule kStorageRules[] = {
+    {kHashCBool, kHashCBool},
+    {kHashCByte, kHashCByte},
+    {kHashCShort, kHashCShort},
+    {kHashCInt, kHashCInt},
+    {kHashCFloat, kHashCFloat},
+    {kHashCAngle, kHashCFloat},
+    {kHashCVector2, kHashCVector2},
+    {kHashCVector3, kHashCVector3},
+    {kHashCVector4, kHashCVector4},
+    {kHashCColor, kHashCVector4},
+    {kHashCQuat, kHashCVector4},
+    {kHashCAxisAlignedBoundingBox, kHashCAxisAlignedBoundingBox},
+    {kHashCHash, kHashCHash},
+    {kHashCStringHash, kHashCHash},
+    {kHashCTextID, kHashCHash},
+    {kHashCStringHashRef, kHashCHash},
+    {kHashCPointer, kHashCHash},
+    {kHashCString, kHashCString},
+    {kHashStringStorageA, kHashCString},
+    {kHashStringStorageB, kHashCString},
+    {kHashStringStorageC, kHashCString},
+    {kHashCGameObjectHnd, kHashCGameObjectHnd},
+};
+
+void ReleaseString(CValueNode* node)
+{
+    FreeBlock(node->payload.string.text);
+    node->payload.string.text = nullptr;
+    node->payload.string.length = 0;
+}
+
+}  // namespace
+
+uint32_t StorageKindFor(uint32_t typeHash)
+{
+    for (const StorageRule& rule : kStorageRules) {
+        if (rule.typeHash == typeHash) {
+            return rule.storageClass;
+        }
+    }
+    return 0;
+}
+
+void CValueNode::SetString(const char* text, uint64_t length)
+{
+    // The value is a zero-terminated text: it ends at the first zero byte.
+    uint64_t n = 0;
+    while (n < length && text[n] != 0) {
+        ++n;
+    }
+    char* copy = nullptr;
+    if (n != 0) {
+        copy = static_cast<char*>(AllocateOrDie(static_cast<size_t>(n + 1)));
+        std::memcpy(copy, text, static_cast<size_t>(n));
+        copy[n] = 0;
+    }
+    // The old text goes only after the copy, in case text pointed into it.
+    FreeBlock(payload.string.text);
+    payload.string.text = copy;
+    payload.string.length = n;
+}
+
+CValueNode* NewNode()
+{
+    void* slot = gNodePool.Allocate();
+    if (slot == nullptr) {
+        return nullptr;
+    }
+    std::memset(slot, 0, sizeof(CValueNode));
+    return static_cast<CValueNode*>(slot);
+}
+
+void SetupNode(CValueNode* node, uint32_t declaredType, uint32_t nameHash, bool isArray, uint32_t storageOverride)
+{
+    node->next = nullptr;
+    std::memset(&node->payload, 0, sizeof(node->payload));
+    node->typeHash = declaredType;
+    node->nameHash = nameHash;
+    if (isArray) {
+        node->kind = kKindArray;
+        return;
+    }
+    uint32_t storageClass = StorageKindFor(storageOverride != 0 ? storageOverride : declaredType);
+    if (storageClass == 0) {
+        node->kind = kKindComposite;
+        return;
+    }
+    node->kind = storageClass;
+    if (storageClass == kHashCGameObjectHnd) {
+        // An unset handle is all ones in both words.
+        node->SetU32(0xFFFFFFFFu, 0);
+        node->SetU32(0xFFFFFFFFu, 1);
+    }
+}
+
+void DestroyNode(CValueNode* node)
+{
+    if (node == nullptr) {
+        return;
+    }
+    if (node->kind == kKindArray || node->kind == kKindComposite) {
+        // Siblings are walked; only nesting recurses, and nesting is bounded.
+        CValueNode* child = node->payload.children.first;
+        while (child != nullptr) {
+            CValueNode* next = child->next;
+            DestroyNode(child);
+            child = next;
+        }
+    } else if (node->kind == kHashCString) {
+        ReleaseString(node);
+    }
+    gNodePool.Release(node);
+}
+
+void AppendChild(CValueNode* parent, CValueNode* child)
+{
+    CValueNode::Children& list = parent->payload.children;
+    child->next = nullptr;
+    if (list.last == nullptr) {
+        list.first = child;
+    } else {
+        list.last->next = child;
+    }
+    list.last = child;
+    ++list.count;
+}
+
+CValueNode* FindChild(const CValueNode* parent, uint32_t nameHash)
+{
+    if (parent->kind != kKindArray && parent->kind != kKindComposite) {
+        return nullptr;
+    }
+    for (CValueNode* child = parent->payload.children.first; child != nullptr; child = child->next) {
+        if (child->nameHash == nameHash) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void CObjectList::Clear()
+{
+    for (CValueNode* node : nodes_) {
+        DestroyNode(node);
+    }
+    nodes_.Clear();
+}

@@ -1,0 +1,146 @@
+// Name lookups: string tables answer in place from their file bytes, the name list from
+// one copy of its text, composite types and objects through the command's name source.
+#include "names/name_dictionary.h"
+
+#include <cstring>
+
+#include "names/name_hash.h"
+
+namespace {
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+bool StringTable::Index()
+{
+    offsets_.Destroy();
+    uint64_t size = bytes_.Used();
+    if (size < 4) {
+        Clear();
+        return false;
+    }
+    uint64_t count = ReadU32(bytes_.Data());
+    // count is below 2^32, so 4 + 8 x count cannot overflow 64 bits.
+    if (size < 4 + 8 * count || !bytes_.Grow(size + 1)) {
+        Clear();
+        return false;
+    }
+    // One zero byte after the file ends every string that runs to the end unterminated.
+    bytes_.Data()[size] = 0;
+    size_ = size;
+    offsets_.Rehash(count);
+    const uint8_t* keys = bytes_.Data() + 4;
+    const uint8_t* offsets = keys + 4 * count;
+    for (uint64_t i = 0; i < count; ++i) {
+        offsets_.FindOrInsert(ReadU32(keys + 4 * i)) = ReadU32(offsets + 4 * i);
+    }
+    return true;
+}
+
+const char* StringTable::Lookup(uint32_t hash) const
+{
+    const uint32_t* offset = offsets_.Find(hash);
+    if (offset == nullptr || *offset >= size_) {
+        return nullptr;
+    }
+    return reinterpret_cast<const char*>(bytes_.Data() + *offset);
+}
+
+void StringTable::Clear()
+{
+    offsets_.Destroy();
+    bytes_.Release();
+    size_ = 0;
+}
+
+void NameDictionary::SetNames(const char* text)
+{
+    names_.Destroy();
+    namesText_.Assign(text);
+    char* data = namesText_.Data();
+    uint64_t length = namesText_.Length();
+    uint64_t start = 0;
+    for (uint64_t i = 0; i <= length; ++i) {
+        if (i < length && data[i] != '\r' && data[i] != '\n') {
+            continue;
+        }
+        // The line is data[start, i); a break byte becomes its terminator.
+        data[i] = 0;
+        if (i > start) {
+            names_.FindOrInsert(NameHash(data + start, i - start)) = static_cast<uint32_t>(start);
+        }
+        start = i + 1;
+    }
+}
+
+void NameDictionary::Install(const CNameSource& source, bool anyLoaded)
+{
+    source_ = &source;
+    if (anyLoaded) {
+        NameLookupContext = this;
+        NameLookup = LookupName;
+        installed_ = true;
+    }
+}
+
+void NameDictionary::Release()
+{
+    if (installed_) {
+        NameLookup = nullptr;
+        NameLookupContext = nullptr;
+        installed_ = false;
+    }
+    source_ = nullptr;
+    names_.Destroy();
+    namesText_.Clear(true);
+    ids_.Clear();
+    en_.Clear();
+}
+
+const char* NameDictionary::NameOf(uint32_t hash) const
+{
+    if (source_ != nullptr) {
+        if (const char* typeName = source_->TypeName(hash)) {
+            return typeName;
+        }
+    }
+    const uint32_t* offset = names_.Find(hash);
+    return offset != nullptr ? namesText_.Data() + *offset : nullptr;
+}
+
+const char* NameDictionary::Lookup(uint32_t hash, uint32_t kind) const
+{
+    if (kind == kLookupObjectType) {
+        if (hash == 0) {
+            return "NULL";
+        }
+        return source_ != nullptr ? source_->ObjectTypeName(hash) : nullptr;
+    }
+    // The kinds the three string-hash types pass: their own type names' hashes.
+    static const uint32_t kTextIdKind = NameHash("cTextID");
+    static const uint32_t kStringHashKind = NameHash("cStringHash");
+    static const uint32_t kStringHashRefKind = NameHash("cStringHashRef");
+    if (kind == kTextIdKind || kind == kStringHashKind || kind == kStringHashRefKind) {
+        if (const char* text = ids_.Lookup(hash)) {
+            return text;
+        }
+        return NameOf(hash);
+    }
+    if (kind == kLookupText) {
+        return en_.Lookup(hash);
+    }
+    return NameOf(hash);
+}
+
+const char* LookupName(uint32_t hash, uint32_t kind, void* context)
+{
+    if (context == nullptr) {
+        return nullptr;
+    }
+    return static_cast<const NameDictionary*>(context)->Lookup(hash, kind);
+}

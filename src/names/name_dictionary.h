@@ -1,0 +1,90 @@
+// The name dictionary: readable names for 32-bit hashes from three optional files beside
+// the executable ("Hash.txt" and two string tables), from the command's composite types
+// and from its loaded objects. While loaded it answers the global NameLookup slot.
+#pragma once
+
+#include <cstdint>
+
+#include "base/byte_buffer.h"
+#include "base/hash_map.h"
+#include "base/string_buffer.h"
+
+// What the dictionary reads from the command's data while it is loaded; the command
+// keeps it alive (and may fill it) for as long as the dictionary is loaded.
+class CNameSource {
+public:
+    virtual ~CNameSource() = default;
+    // The name of the composite type with this name hash, or null.
+    virtual const char* TypeName(uint32_t typeHash) const = 0;
+    // The type name of the loaded object with this ID, or null when there is no such
+    // object or its type is unknown.
+    virtual const char* ObjectTypeName(uint32_t objectId) const = 0;
+};
+
+// A string table file: a 32-bit count N, N keys, N offsets, then zero-terminated strings
+// at those offsets (counted from the start of the file). Strings are handed out in place.
+class StringTable {
+public:
+    StringTable() = default;
+    StringTable(const StringTable&) = delete;
+    StringTable& operator=(const StringTable&) = delete;
+
+    // The buffer a file is loaded into before Index.
+    CByteBuffer& Bytes() { return bytes_; }
+    // Indexes the loaded bytes. False, table empty, for fewer than 4 bytes or fewer than
+    // 4 + 8 x N; a table of 0 entries is valid.
+    bool Index();
+    // The string for the hash, or null: also when its offset lies outside the file. A
+    // string without a terminator ends at the end of the file.
+    const char* Lookup(uint32_t hash) const;
+    void Clear();
+
+private:
+    THashMap<uint32_t> offsets_;
+    // The whole file followed by one zero byte.
+    CByteBuffer bytes_{8192};
+    uint64_t size_ = 0;
+};
+
+class NameDictionary {
+public:
+    NameDictionary() = default;
+    NameDictionary(const NameDictionary&) = delete;
+    NameDictionary& operator=(const NameDictionary&) = delete;
+    ~NameDictionary() { Release(); }
+
+    // The name list ("Hash.txt"): one name per line, lines broken by any run of CR and LF
+    // bytes; a later name with the same hash replaces an earlier one.
+    void SetNames(const char* text);
+    // The two string tables, loaded and indexed by the caller.
+    StringTable& Ids() { return ids_; }
+    StringTable& En() { return en_; }
+    // Keeps the source and, when at least one of the three files loaded, installs
+    // LookupName with this dictionary as the global lookup. The source must outlive the
+    // dictionary.
+    void Install(const CNameSource& source, bool anyLoaded);
+    // Withdraws the global lookup (when this dictionary installed it), then frees all.
+    void Release();
+
+    bool IsInstalled() const { return installed_; }
+    // The answer LookupName gives for this dictionary.
+    const char* Lookup(uint32_t hash, uint32_t kind) const;
+
+private:
+    // A composite type's name, else the name list's name, else null.
+    const char* NameOf(uint32_t hash) const;
+
+    // The name list's text with every line break turned into zeros; names point into it.
+    CStringBufferA namesText_;
+    THashMap<uint32_t> names_;
+    StringTable ids_;
+    StringTable en_;
+    const CNameSource* source_ = nullptr;
+    bool installed_ = false;
+};
+
+// The global lookup function: context is the NameDictionary. Kind 4 asks for the type
+// name of a referenced object ("NULL" for 0); the three string-hash types' kinds try the
+// ids table first; kind 3 asks the en table only; every other kind asks the composite
+// types and then the name list.
+const char* LookupName(uint32_t hash, uint32_t kind, void* context);

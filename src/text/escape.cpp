@@ -1,0 +1,87 @@
+// Escaping of names (extended identifiers between apostrophes) and of string values (the
+// content between quotation marks). Control characters and the quoting characters get
+// backslash escapes; bytes that are not valid UTF-8 are kept as \xHH so no byte is lost.
+#include "text/escape.h"
+
+#include "base/utf8.h"
+
+namespace {
+
+// Code points that AppendCodePoint would not write back as they came.
+constexpr int32_t kLargestCodePoint = 0x10FFFF;
+
+void AppendRawByte(CStringBufferA& out, char byte)
+{
+    out.AppendFormat("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(byte)));
+}
+
+// Appends the escaped text; apostrophes are escaped only inside extended identifiers.
+void AppendEscaped(CStringBufferA& out, const char* text, bool escapeApostrophe)
+{
+    const char* p = text;
+    while (*p != 0) {
+        uint32_t length;
+        int32_t c = DecodeUtf8(p, &length);
+        if (c <= 0) {
+            // Not a valid sequence (0 here is a lead byte 0xFC to 0xFF): this byte alone.
+            AppendRawByte(out, *p);
+            ++p;
+            continue;
+        }
+        if (c > kLargestCodePoint) {
+            for (uint32_t i = 0; i < length; ++i) {
+                AppendRawByte(out, p[i]);
+            }
+            p += length;
+            continue;
+        }
+        p += length;
+        switch (c) {
+        case 8:
+            out.Append("\\b", 2);
+            break;
+        case 10:
+            out.Append("\\n", 2);
+            break;
+        case 12:
+            out.Append("\\f", 2);
+            break;
+        case 13:
+            out.Append("\\r", 2);
+            break;
+        case '"':
+        case '\\':
+            out.AppendChar('\\');
+            out.AppendChar(static_cast<char>(c));
+            break;
+        case '\'':
+            if (escapeApostrophe) {
+                out.AppendChar('\\');
+            }
+            out.AppendChar('\'');
+            break;
+        default:
+            if (c < 32) {
+                out.AppendFormat("\\u%.4X", static_cast<unsigned>(c));
+            } else {
+                out.AppendCodePoint(c);
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void AppendExtendedIdentifier(CStringBufferA& out, const char* name)
+{
+    out.AppendChar('\'');
+    AppendEscaped(out, name, true);
+    out.AppendChar('\'');
+}
+
+void EscapeString(CStringBufferA& out, const char* text)
+{
+    out.Clear(false);
+    AppendEscaped(out, text, false);
+}

@@ -1,0 +1,564 @@
+// The lexer's scanners (identifiers, quoted texts with their escapes, numbers, comments),
+// the exact decimal-to-double conversion of number tokens and the message log.
+#include "text/lexer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+#include "base/utf8.h"
+
+namespace {
+
+struct TokenName {
+    uint32_t kind;
+    const char* name;
+    bool keyword;
+};
+
+// Kinds 0 and 1 have no entry: their name is null.
+constexpr TokenName kTokenNames[] = {
+    {TOKEN_STRING, "string", false},
+    {TOKEN_NUMBER, "number", false},
+    {TOKEN_IDENTIFIER, "identifier", false},
+    {TOKEN_EXTENDED_IDENTIFIER, "extended identifier", false},
+    {TOKEN_EOF, "<EOF>", false},
+    {TOKEN_LBRACE, "{", false},
+    {TOKEN_RBRACE, "}", false},
+    {TOKEN_LBRACKET, "[", false},
+    {TOKEN_RBRACKET, "]", false},
+    {TOKEN_EQUALS, "=", false},
+    {TOKEN_TRUE, "true", true},
+    {TOKEN_FALSE, "false", true},
+    {TOKEN_AT, "@", false},
+    {TOKEN_HASH, "#", false},
+    {TOKEN_COMMA, ",", false},
+};
+
+bool IsSpace(int32_t c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+bool IsDigit(int32_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsLetter(int32_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The value of a hexadecimal digit, or -1.
+int32_t HexValue(int32_t c)
+{
+    if (IsDigit(c)) {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// value = value * 10 + digit unless the result would not fit in 64 bits.
+bool AppendDecimalDigit(uint64_t& value, int32_t digit)
+{
+    uint64_t d = static_cast<uint64_t>(digit - '0');
+    if (value > (UINT64_MAX - d) / 10) {
+        return false;
+    }
+    value = value * 10 + d;
+    return true;
+}
+
+template <typename T>
+void AppendDecimal(CStringBufferA& out, T value)
+{
+    char digits[24];
+    std::to_chars_result result = std::to_chars(digits, digits + sizeof(digits), value);
+    out.Append(digits, static_cast<uint64_t>(result.ptr - digits));
+}
+
+uint32_t DecimalDigitCount(uint64_t value)
+{
+    uint32_t count = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+CLexer::CLexer()
+{
+    messageLog_.Reserve(1024);
+    position_ = source_.Data();
+}
+
+CLexer::~CLexer() = default;
+
+void CLexer::SetSource(const CStringBufferA& text)
+{
+    SetSource(text.Data(), text.Length());
+}
+
+void CLexer::SetSource(const char* text, uint64_t length)
+{
+    // The read position keeps its offset (clamped to the new text) so that it never
+    // points into a released block; Reset rewinds it.
+    uint64_t offset = static_cast<uint64_t>(position_ - source_.Data());
+    source_.Assign(text, length);
+    if (offset > source_.Length()) {
+        offset = source_.Length();
+    }
+    position_ = source_.Data() + offset;
+}
+
+void CLexer::Reset()
+{
+    position_ = source_.Data();
+    line_ = 0;
+    lastKind_ = TOKEN_NONE;
+    stringText_.Clear(false);
+    identifierText_.Clear(false);
+    messageLog_.Clear(false);
+    scratch_.Clear(false);
+    negative_ = false;
+    integerPart_ = 0;
+    fractionDigits_ = 0;
+    exponent_ = 0;
+    fractionLeadingZeros_ = 0;
+    isFloat_ = false;
+}
+
+int32_t CLexer::ReadChar(bool consume)
+{
+    uint32_t length = 0;
+    int32_t c = DecodeUtf8(position_, &length);
+    if (c <= 0) {
+        // The terminator or a sequence that is not UTF-8: the end, which is never passed.
+        return 0;
+    }
+    if (consume) {
+        position_ += length;
+    }
+    return c;
+}
+
+uint32_t CLexer::NextToken()
+{
+    for (;;) {
+        int32_t c = ReadChar(true);
+        switch (c) {
+        case 0:
+            lastKind_ = TOKEN_EOF;
+            return TOKEN_EOF;
+        case '\n':
+            ++line_;
+            continue;
+        case '\t':
+        case '\r':
+        case ' ':
+            continue;
+        case '"':
+            lastKind_ = ScanQuoted('"', stringText_, TOKEN_STRING, "Unterminated string.");
+            return lastKind_;
+        case '\'':
+            lastKind_ = ScanQuoted('\'', identifierText_, TOKEN_EXTENDED_IDENTIFIER,
+                                   "Unterminated extended identifier.");
+            return lastKind_;
+        case '+':
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+            // A malformed number logs nothing and leaves the last kind alone.
+            return ScanNumber(c) ? TOKEN_NUMBER : TOKEN_ERROR;
+        case '{':
+            return lastKind_ = TOKEN_LBRACE;
+        case '}':
+            return lastKind_ = TOKEN_RBRACE;
+        case '[':
+            return lastKind_ = TOKEN_LBRACKET;
+        case ']':
+            return lastKind_ = TOKEN_RBRACKET;
+        case '=':
+            return lastKind_ = TOKEN_EQUALS;
+        case ',':
+            return lastKind_ = TOKEN_COMMA;
+        case '@':
+            return lastKind_ = TOKEN_AT;
+        case '#':
+            return lastKind_ = TOKEN_HASH;
+        case '/': {
+            int32_t d = ReadChar(true);
+            if (d == '/') {
+                for (;;) {
+                    int32_t e = ReadChar(true);
+                    if (e == 0) {
+                        return TOKEN_EOF;
+                    }
+                    if (e == '\n') {
+                        ++line_;
+                        break;
+                    }
+                }
+                continue;
+            }
+            if (d == '*') {
+                for (;;) {
+                    int32_t e = ReadChar(true);
+                    if (e == 0) {
+                        Error("Unterminated comment.");
+                        return TOKEN_ERROR;
+                    }
+                    if (e == '\n') {
+                        ++line_;
+                    } else if (e == '*' && ReadChar(false) == '/') {
+                        ReadChar(true);
+                        break;
+                    }
+                }
+                continue;
+            }
+            Error("Unexpected character.");
+            return TOKEN_ERROR;
+        }
+        default:
+            lastKind_ = ScanIdentifier(c);
+            return lastKind_;
+        }
+    }
+}
+
+uint32_t CLexer::ScanIdentifier(int32_t c)
+{
+    scratch_.Clear(false);
+    if (!IsLetter(c) && c != '_') {
+        Error("Invalid identifier");
+        return TOKEN_ERROR;
+    }
+    scratch_.AppendChar(static_cast<char>(c));
+    for (;;) {
+        int32_t e = ReadChar(false);
+        if (!IsLetter(e) && !IsDigit(e) && e != '_' && e != '@') {
+            break;
+        }
+        scratch_.AppendChar(static_cast<char>(e));
+        ReadChar(true);
+    }
+    for (const TokenName& entry : kTokenNames) {
+        if (entry.keyword && std::strcmp(scratch_.Data(), entry.name) == 0) {
+            return entry.kind;
+        }
+    }
+    identifierText_.Assign(scratch_.Data(), scratch_.Length());
+    return TOKEN_IDENTIFIER;
+}
+
+uint32_t CLexer::ScanQuoted(int32_t closing, CStringBufferA& target, uint32_t kind, const char* unterminated)
+{
+    target.Clear(false);
+    for (;;) {
+        int32_t c = ReadChar(true);
+        if (c == closing) {
+            return kind;
+        }
+        if (c == 0) {
+            Error("%s", unterminated);
+            return TOKEN_ERROR;
+        }
+        if (c == '\\') {
+            int status = 0;
+            bool rawByte = false;
+            c = ScanEscape(&status, &rawByte);
+            if (status < 0) {
+                Error("Invalid UTF escape sequence.");
+                return TOKEN_ERROR;
+            }
+            if (status == 0) {
+                Warning("Unrecognized escape sequence.");
+                if (c == '\n') {
+                    Error("Newline in constant.");
+                    return TOKEN_ERROR;
+                }
+            }
+            if (rawByte) {
+                if (c != 0) {
+                    target.AppendChar(static_cast<char>(c));
+                }
+                continue;
+            }
+        }
+        target.AppendCodePoint(c);
+    }
+}
+
+int32_t CLexer::ScanEscape(int* status, bool* rawByte)
+{
+    *status = 1;
+    *rawByte = false;
+    int32_t e = ReadChar(true);
+    switch (e) {
+    case '"':
+    case '\'':
+    case '\\':
+        return e;
+    case 'b':
+        return 8;
+    case 'f':
+        return 12;
+    case 'n':
+        return 10;
+    case 'r':
+        return 13;
+    case 't':
+        return 9;
+    case 'x': {
+        // Two hexadecimal digits: one byte as it is, which need not be UTF-8.
+        int32_t high = HexValue(ReadChar(false));
+        if (high >= 0) {
+            const char* afterHigh = position_ + 1;
+            uint32_t length = 0;
+            int32_t low = HexValue(DecodeUtf8(afterHigh, &length));
+            if (low >= 0) {
+                position_ += 2;
+                *rawByte = true;
+                return high * 16 + low;
+            }
+        }
+        *status = 0;
+        return e;
+    }
+    case 'u': {
+        int32_t units[2] = {0, 0};
+        for (int unit = 0; unit < 2; ++unit) {
+            for (int i = 0; i < 4; ++i) {
+                int32_t digit = HexValue(ReadChar(false));
+                if (digit < 0) {
+                    *status = -1;
+                    return 0;
+                }
+                ReadChar(true);
+                units[unit] = units[unit] * 16 + digit;
+            }
+            if (unit == 0 && (units[0] < 0xD800 || units[0] > 0xDBFF)) {
+                return units[0];
+            }
+        }
+        // A high surrogate: its low half follows at once, without a second "\u".
+        if (units[1] < 0xDC00 || units[1] > 0xDFFF) {
+            *status = -1;
+            return 0;
+        }
+        return 0x10000 + ((units[0] - 0xD800) << 10) + (units[1] - 0xDC00);
+    }
+    default:
+        *status = 0;
+        return e;
+    }
+}
+
+bool CLexer::ScanNumber(int32_t c)
+{
+    negative_ = false;
+    integerPart_ = 0;
+    fractionDigits_ = 0;
+    exponent_ = 0;
+    fractionLeadingZeros_ = 0;
+    isFloat_ = false;
+
+    if (c == '-') {
+        negative_ = true;
+        c = ReadChar(true);
+    } else if (c == '+') {
+        c = ReadChar(true);
+    }
+    if (!IsDigit(c)) {
+        return false;
+    }
+    integerPart_ = static_cast<uint64_t>(c - '0');
+
+    // Digit runs whose value does not fit (integer part and fraction digits in 64 bits,
+    // the exponent in 32) make the token malformed rather than wrap.
+    int32_t e;
+    for (;;) {
+        e = ReadChar(false);
+        if (e == 0 || IsSpace(e)) {
+            return true;
+        }
+        if (!IsDigit(e)) {
+            break;
+        }
+        if (!AppendDecimalDigit(integerPart_, e)) {
+            return false;
+        }
+        ReadChar(true);
+    }
+    if (e != '.' && e != 'E' && e != 'e') {
+        return true;
+    }
+    isFloat_ = true;
+
+    if (e == '.') {
+        ReadChar(true);
+        int32_t d = ReadChar(false);
+        if (IsSpace(d)) {
+            // "1." ends the number; the white space is left to the next token, which
+            // keeps a line feed counted.
+            return true;
+        }
+        ReadChar(true);
+        if (!IsDigit(d)) {
+            return false;
+        }
+        fractionDigits_ = static_cast<uint64_t>(d - '0');
+        uint64_t zeros = d == '0' ? 1 : 0;
+        for (;;) {
+            e = ReadChar(false);
+            if (!IsDigit(e)) {
+                break;
+            }
+            if (!AppendDecimalDigit(fractionDigits_, e)) {
+                return false;
+            }
+            if (fractionDigits_ == 0) {
+                ++zeros;
+            }
+            ReadChar(true);
+        }
+        if (fractionDigits_ != 0) {
+            if (zeros > UINT32_MAX) {
+                return false;
+            }
+            fractionLeadingZeros_ = static_cast<uint32_t>(zeros);
+        }
+        if (IsSpace(e)) {
+            return true;
+        }
+    }
+
+    if (e == 'E' || e == 'e') {
+        ReadChar(true);
+        int32_t s = ReadChar(true);
+        bool negativeExponent = false;
+        if (s == '-' || s == '+') {
+            negativeExponent = s == '-';
+            s = ReadChar(true);
+        }
+        if (!IsDigit(s)) {
+            return false;
+        }
+        // Magnitude in 64 bits, limited to what a signed 32-bit exponent holds.
+        uint64_t limit = negativeExponent ? 2147483648u : 2147483647u;
+        uint64_t magnitude = static_cast<uint64_t>(s - '0');
+        for (;;) {
+            int32_t digit = ReadChar(false);
+            if (!IsDigit(digit)) {
+                break;
+            }
+            magnitude = magnitude * 10 + static_cast<uint64_t>(digit - '0');
+            if (magnitude > limit) {
+                return false;
+            }
+            ReadChar(true);
+        }
+        int64_t exponent = static_cast<int64_t>(magnitude);
+        exponent_ = static_cast<int32_t>(negativeExponent ? -exponent : exponent);
+    }
+    return true;
+}
+
+double CLexer::NumberToDouble() const
+{
+    // The decimal text sign, integer part, ".", leading zeros and fraction digits, "e",
+    // exponent, converted with correct rounding. The buffer grows with the zeros, so no
+    // digit is ever cut.
+    TStringBufferA<128> text;
+    if (negative_) {
+        text.AppendChar('-');
+    }
+    AppendDecimal(text, integerPart_);
+    text.AppendChar('.');
+    if (fractionLeadingZeros_ > 0) {
+        uint64_t length = text.Length();
+        text.Reserve(length + fractionLeadingZeros_ + 1);
+        std::memset(text.Data() + length, '0', fractionLeadingZeros_);
+        text.SetLength(length + fractionLeadingZeros_);
+    }
+    AppendDecimal(text, fractionDigits_);
+    text.AppendChar('e');
+    AppendDecimal(text, exponent_);
+
+    double value = 0.0;
+    std::from_chars_result result = std::from_chars(text.Data(), text.Data() + text.Length(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: infinity or zero, by where the first
+        // significant digit stands.
+        int64_t leading = 0;
+        if (integerPart_ != 0) {
+            leading = static_cast<int64_t>(DecimalDigitCount(integerPart_)) - 1 + exponent_;
+        } else {
+            leading = exponent_ - static_cast<int64_t>(fractionLeadingZeros_) - 1;
+        }
+        value = leading > 0 ? HUGE_VAL : 0.0;
+        if (negative_) {
+            value = -value;
+        }
+    } else if (result.ec != std::errc()) {
+        value = 0.0;
+    }
+    return value;
+}
+
+void CLexer::Error(const char* format, ...)
+{
+    // A scanning error has already reported itself; what follows from it is not logged.
+    if (lastKind_ == TOKEN_ERROR) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    Log("Error", format, args);
+    va_end(args);
+}
+
+void CLexer::Warning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Log("warning", format, args);
+    va_end(args);
+}
+
+void CLexer::Log(const char* kind, const char* format, va_list args)
+{
+    scratch_.FormatV(format, args);
+    messageLog_.AppendFormat("%s(%u) %s: %s\n", sourceName_.Text(), static_cast<uint32_t>(line_), kind,
+                             scratch_.Data());
+}
+
+const char* CLexer::GetTokenName(uint32_t kind)
+{
+    for (const TokenName& entry : kTokenNames) {
+        if (entry.kind == kind) {
+            return entry.name;
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,196 @@
+// Text writing walks each object's type and finds every field's value among the node's
+// children by name hash; one level of recursion per nested composite, the indentation
+// equal to the nesting level (an object's fields at one tab).
+#include "text/text_writer.h"
+
+#include "base/utf8.h"
+#include "names/name_hash.h"
+#include "text/escape.h"
+
+namespace {
+
+// The output is reserved whole before the first byte so that ordinary files never move.
+constexpr uint64_t kTextReserve = 134217728;
+
+// What every level of one run shares; passed by reference to keep the frames small.
+struct CTextContext {
+    CStringBufferA& out;
+    const CTypeDatabase& database;
+    const CBuiltinTypeMap& builtinTypes;
+    CStringBufferA valueText;
+    CStringBufferA comment;
+};
+
+// A built-in value: its text between quotation marks, then its comment.
+bool WriteBuiltinValue(CTextContext& context, const CBuiltinType& builtin, const CValueNode& value,
+                       const CFieldDesc& field)
+{
+    if (value.IsArray() || value.IsComposite()) {
+        return false;
+    }
+    context.comment.Clear(false);
+    if (!builtin.WriteText(context.valueText, value, field, context.comment)) {
+        return false;
+    }
+    context.out.AppendChar('"');
+    context.out.Append(context.valueText.Data(), context.valueText.Length());
+    context.out.AppendChar('"');
+    WriteComment(context.comment.Data(), context.out);
+    context.out.Append("\r\n", 2);
+    return true;
+}
+
+bool WriteFields(CTextContext& context, const CValueNode& node, const CCompositeType& type, uint32_t depth);
+
+// A composite value: "{", its fields one level deeper, the closing "}" at depth.
+bool WriteCompositeValue(CTextContext& context, const CValueNode& value, const CCompositeType& type, uint32_t depth)
+{
+    context.out.Append("{\r\n", 3);
+    if (!WriteFields(context, value, type, depth + 1)) {
+        return false;
+    }
+    WriteIndent(depth, context.out);
+    context.out.Append("}\r\n", 3);
+    return true;
+}
+
+bool WriteArray(CTextContext& context, const CValueNode& array, const CFieldDesc& field, uint32_t depth)
+{
+    if (!array.IsArray() || array.typeHash != field.typeHash) {
+        return false;
+    }
+    context.out.Append("[\r\n", 3);
+    if (array.ChildCount() != 0) {
+        const CBuiltinType* builtin = FindBuiltinType(context.builtinTypes, field.typeHash);
+        const CCompositeType* elementType = builtin == nullptr ? context.database.Find(field.typeHash) : nullptr;
+        if (builtin == nullptr && elementType == nullptr) {
+            return false;
+        }
+        for (const CValueNode* element = array.FirstChild(); element != nullptr; element = element->next) {
+            if (element->typeHash != field.typeHash) {
+                return false;
+            }
+            if (builtin != nullptr) {
+                // Built-in elements stand one level deeper than their field line.
+                WriteIndent(depth + 1, context.out);
+                if (!WriteBuiltinValue(context, *builtin, *element, field)) {
+                    return false;
+                }
+            } else {
+                // Composite elements' braces stand at the field line's own depth.
+                WriteIndent(depth, context.out);
+                if (!element->IsComposite() || !WriteCompositeValue(context, *element, *elementType, depth)) {
+                    return false;
+                }
+            }
+        }
+    }
+    WriteIndent(depth, context.out);
+    context.out.Append("]\r\n", 3);
+    return true;
+}
+
+// The fields of one composite value at nesting level depth (a top-level object is 1).
+bool WriteFields(CTextContext& context, const CValueNode& node, const CCompositeType& type, uint32_t depth)
+{
+    if (depth > kMaxNesting) {
+        return false;
+    }
+    for (const CFieldDesc& field : type.fields) {
+        WriteIndent(depth, context.out);
+        context.out.Append(field.name.Data(), field.name.Length());
+        context.out.Append(" = ", 3);
+        if (!node.IsComposite()) {
+            return false;
+        }
+        const CValueNode* value = FindChild(&node, field.nameHash);
+        if (value == nullptr) {
+            return false;
+        }
+        if (field.IsArray()) {
+            if (!WriteArray(context, *value, field, depth)) {
+                return false;
+            }
+            continue;
+        }
+        if (value->typeHash != field.typeHash) {
+            return false;
+        }
+        if (const CBuiltinType* builtin = FindBuiltinType(context.builtinTypes, field.typeHash)) {
+            if (!WriteBuiltinValue(context, *builtin, *value, field)) {
+                return false;
+            }
+            continue;
+        }
+        const CCompositeType* fieldType = context.database.Find(field.typeHash);
+        if (fieldType == nullptr || !value->IsComposite() || !WriteCompositeValue(context, *value, *fieldType, depth)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void WriteIndent(uint32_t depth, CStringBufferA& out)
+{
+    static const char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    while (depth > 0) {
+        uint32_t piece = depth < 16 ? depth : 16;
+        out.Append(kTabs, piece);
+        depth -= piece;
+    }
+}
+
+void WriteComment(const char* text, CStringBufferA& out)
+{
+    if (text == nullptr || text[0] == 0) {
+        return;
+    }
+    out.Append(" //", 3);
+    const char* p = text;
+    while (*p != 0) {
+        uint32_t length = 1;
+        int32_t c = DecodeUtf8(p, &length);
+        if (c == '\n') {
+            out.Append("\\n", 2);
+        } else if (c == '\r') {
+            out.Append("\\r", 2);
+        } else if (c > 0 && c <= 0x10FFFF) {
+            out.AppendCodePoint(c);
+        } else {
+            // Not UTF-8 (also the lead bytes that the decoder reads as an end): the first
+            // byte as \xHH; the bytes after it are decoded afresh.
+            out.AppendFormat("\\x%02X", static_cast<unsigned>(static_cast<uint8_t>(*p)));
+            length = 1;
+        }
+        p += length;
+    }
+}
+
+bool GenerateText(const CObjectList& objects, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
+                  CStringBufferA& out)
+{
+    out.Clear(false);
+    out.Reserve(kTextReserve);
+    CTextContext context{out, database, builtinTypes, {}, {}};
+    for (uint64_t i = 0; i < objects.Count(); ++i) {
+        const CValueNode& object = *objects[i];
+        const CCompositeType* type = database.Find(object.typeHash);
+        if (type == nullptr || !object.IsComposite()) {
+            return false;
+        }
+        if (const char* name = LookupNameFor(object.ObjectId(), kLookupObjectName)) {
+            out.AppendFormat("%s /* %u */ ", type->name.Data(), object.ObjectId());
+            AppendExtendedIdentifier(out, name);
+            out.Append(" {\r\n", 4);
+        } else {
+            out.AppendFormat("%s %u {\r\n", type->name.Data(), object.ObjectId());
+        }
+        if (!WriteFields(context, object, *type, 1)) {
+            return false;
+        }
+        out.Append("}\r\n", 3);
+    }
+    return true;
+}

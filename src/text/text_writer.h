@@ -1,0 +1,24 @@
+// The text writer: the objects of a file as editable text, one block per object and one
+// line per field, every leaf value a quoted string with an optional line comment.
+#pragma once
+
+#include <cstdint>
+
+#include "base/string_buffer.h"
+#include "data/type_database.h"
+#include "data/value_node.h"
+#include "types/builtin_type.h"
+
+// Replaces out with the text of every object, in list order. False at the first object
+// or value that cannot be printed (an unknown type, a missing field value, a value of
+// the wrong type or shape, nesting past kMaxNesting); out then holds the text so far.
+bool GenerateText(const CObjectList& objects, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
+                  CStringBufferA& out);
+
+// Appends depth tabs.
+void WriteIndent(uint32_t depth, CStringBufferA& out);
+
+// Appends " //" and the text when it is not empty: line feeds and carriage returns as
+// backslash-n and backslash-r, bytes that are not UTF-8 as backslash-x and two
+// upper-case hexadecimal digits, everything else as it stands. Never breaks the line.
+void WriteComment(const char* text, CStringBufferA& out);

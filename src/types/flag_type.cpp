@@ -1,0 +1,68 @@
+// The operations shared by all flag types, whatever their width: the mask's bits and its
+// text as a comma-separated list of names.
+#include "types/flag_type.h"
+
+#include "base/text_format.h"
+#include "data/bit_stream.h"
+#include "data/value_node.h"
+#include "text/lexer.h"
+
+bool WriteFlagBinary(CBitWriter& writer, const CValueNode& value, uint32_t bits)
+{
+    writer.WriteBits(value.U32(), bits);
+    return !writer.Failed();
+}
+
+bool ReadFlagBinary(CBitReader& reader, CValueNode& value, uint32_t bits)
+{
+    value.SetU32(reader.ReadBits(bits));
+    return !reader.Failed();
+}
+
+void WriteFlagText(CStringBufferA& text, const CValueNode& value, const CFlagName* names)
+{
+    text.Clear(false);
+    uint32_t mask = value.U32();
+    uint32_t printed = 0;
+    bool first = true;
+    for (const CFlagName* entry = names; entry->name != nullptr; ++entry) {
+        // A name prints when all its bits are set, unless earlier names printed them all.
+        if ((mask & entry->bits) == entry->bits && (printed & entry->bits) != entry->bits) {
+            if (!first) {
+                text.AppendChar(',');
+            }
+            text.Append(entry->name);
+            first = false;
+            printed |= entry->bits;
+        }
+    }
+}
+
+bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagName* names)
+{
+    uint32_t token = lexer.NextToken();
+    uint32_t mask = 0;
+    if (token != TOKEN_EOF) {
+        for (;;) {
+            if (token != TOKEN_IDENTIFIER) {
+                return false;
+            }
+            const char* word = lexer.IdentifierText().Data();
+            for (const CFlagName* entry = names; entry->name != nullptr; ++entry) {
+                if (AsciiCompareNoCase(word, entry->name) == 0) {
+                    mask |= entry->bits;
+                }
+            }
+            token = lexer.NextToken();
+            if (token == TOKEN_EOF) {
+                break;
+            }
+            if (token != TOKEN_COMMA) {
+                return false;
+            }
+            token = lexer.NextToken();
+        }
+    }
+    value.SetU32(mask);
+    return true;
+}

@@ -1,0 +1,51 @@
+// TFlagCoreType<N>: the flag types, bit masks of N bits whose text is the list of the
+// names of their bits ("LEFT,RIGHT"), each type with its own value-name table. Values are
+// held as one 32-bit cHash word.
+#pragma once
+
+#include <cstdint>
+
+#include "types/builtin_type.h"
+#include "types/flag_names.h"
+#include "types/type_hashes.h"
+
+// The low bits of the mask in bits bits; whether the writer holds.
+bool WriteFlagBinary(CBitWriter& writer, const CValueNode& value, uint32_t bits);
+// The mask from bits bits (0 when the read fails); whether the reader holds.
+bool ReadFlagBinary(CBitReader& reader, CValueNode& value, uint32_t bits);
+// The names of the table's entries whose bits are all set and not all printed yet,
+// joined by commas; the mask 0 gives an empty text.
+void WriteFlagText(CStringBufferA& text, const CValueNode& value, const CFlagName* names);
+// Names separated by commas (case ignored, unknown names add nothing), or nothing at all.
+bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagName* names);
+
+template <int N>
+class TFlagCoreType : protected CBuiltinType {
+    static_assert(N >= 1 && N <= 31, "flag masks are 1 to 31 bits wide");
+
+public:
+    TFlagCoreType(const char* name, const CFlagName* names) : CBuiltinType(name), names_(names) {}
+    ~TFlagCoreType() override = default;
+
+    bool WriteBinary(CBitWriter& writer, const CFieldDesc&, const CValueNode& value) const override
+    {
+        return WriteFlagBinary(writer, value, N);
+    }
+    bool ReadBinary(CBitReader& reader, const CFieldDesc&, CValueNode& value) const override
+    {
+        return ReadFlagBinary(reader, value, N);
+    }
+    bool ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const override
+    {
+        return ParseFlagText(lexer, value, names_);
+    }
+    bool WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&, CStringBufferA&) const override
+    {
+        WriteFlagText(text, value, names_);
+        return true;
+    }
+    uint32_t GetStorageType() const override { return kHashCHash; }
+
+private:
+    const CFlagName* names_;
+};

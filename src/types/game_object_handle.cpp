@@ -1,0 +1,77 @@
+// The object handle's binary form (presence bits and two words) and its text, the two
+// words as signed numbers with their hexadecimal form as a comment.
+#include "types/game_object_handle.h"
+
+#include "data/bit_stream.h"
+#include "data/value_node.h"
+#include "text/lexer.h"
+#include "types/type_hashes.h"
+
+namespace {
+
+// One number token: the low 32 bits of its integer part, negated for a negative number.
+bool ParseWord(CLexer& lexer, uint32_t* word)
+{
+    if (lexer.NextToken() != TOKEN_NUMBER) {
+        return false;
+    }
+    uint32_t magnitude = static_cast<uint32_t>(lexer.IntegerPart());
+    *word = lexer.IsNegative() ? 0u - magnitude : magnitude;
+    return true;
+}
+
+}  // namespace
+
+bool CC_cGameObjectHnd::WriteBinary(CBitWriter& writer, const CFieldDesc&, const CValueNode& value) const
+{
+    writer.WriteBits(1, 1);
+    writer.WriteBits(1, 1);
+    writer.WriteBits(value.U32(0), 32);
+    writer.WriteBits(1, 1);
+    writer.WriteBits(value.U32(1), 32);
+    return !writer.Failed();
+}
+
+bool CC_cGameObjectHnd::ReadBinary(CBitReader& reader, const CFieldDesc&, CValueNode& value) const
+{
+    // The tool writes every presence bit as 1; a 0 would leave the rest of the stream
+    // without a defined reading, so such a handle is refused.
+    if (reader.ReadBits(1) != 1 || reader.ReadBits(1) != 1) {
+        return false;
+    }
+    uint32_t a = reader.ReadBits(32);
+    if (reader.ReadBits(1) != 1) {
+        return false;
+    }
+    uint32_t b = reader.ReadBits(32);
+    value.SetU32(a, 0);
+    value.SetU32(b, 1);
+    return !reader.Failed();
+}
+
+bool CC_cGameObjectHnd::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+{
+    uint32_t a;
+    uint32_t b;
+    if (!ParseWord(lexer, &a) || !ParseWord(lexer, &b) || lexer.NextToken() != TOKEN_EOF) {
+        return false;
+    }
+    value.SetU32(a, 0);
+    value.SetU32(b, 1);
+    return true;
+}
+
+bool CC_cGameObjectHnd::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
+                                  CStringBufferA& comment) const
+{
+    uint32_t a = value.U32(0);
+    uint32_t b = value.U32(1);
+    text.Format("%d %d", static_cast<int>(static_cast<int32_t>(a)), static_cast<int>(static_cast<int32_t>(b)));
+    comment.Format("A = %X B = %X ", a, b);
+    return true;
+}
+
+uint32_t CC_cGameObjectHnd::GetStorageType() const
+{
+    return kHashCHash;
+}

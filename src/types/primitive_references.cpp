@@ -1,0 +1,176 @@
+// The primitives that refer to something: the hash types (names of things), cPointer
+// (object IDs) and cString (text). Hashes and IDs print as names when a dictionary knows
+// one.
+#include "data/bit_stream.h"
+#include "data/type_database.h"
+#include "data/value_node.h"
+#include "names/name_hash.h"
+#include "text/escape.h"
+#include "text/lexer.h"
+#include "types/primitive_types.h"
+
+namespace {
+
+// The value text is written between quotation marks, whose content the parser unescapes
+// once; a name printed as an extended identifier therefore gets a second escape for
+// every backslash and quotation mark it contains.
+void AppendNameForQuotes(CStringBufferA& text, const char* name)
+{
+    TStringBufferA<128> identifier;
+    AppendExtendedIdentifier(identifier, name);
+    const char* p = identifier.Data();
+    for (uint64_t i = 0; i < identifier.Length(); ++i) {
+        if (p[i] == '\\' || p[i] == '"') {
+            text.AppendChar('\\');
+        }
+        text.AppendChar(p[i]);
+    }
+}
+
+// A number (its sign ignored), an identifier or an extended identifier (its name hash),
+// then the end.
+bool ParseHashValue(CLexer& lexer, uint32_t token, uint32_t* hash)
+{
+    if (token == TOKEN_NUMBER) {
+        *hash = static_cast<uint32_t>(lexer.IntegerPart());
+    } else if (token == TOKEN_IDENTIFIER || token == TOKEN_EXTENDED_IDENTIFIER) {
+        *hash = NameHash(lexer.IdentifierText().Data());
+    } else {
+        return false;
+    }
+    return lexer.NextToken() == TOKEN_EOF;
+}
+
+}  // namespace
+
+// cHash, cStringHash, cTextID, cStringHashRef -----------------------------------------
+
+bool CPrimitiveUINT32::WriteBinary(CBitWriter& writer, const CFieldDesc&, const CValueNode& value) const
+{
+    writer.WriteBits(value.U32(), 32);
+    return !writer.Failed();
+}
+
+bool CPrimitiveUINT32::ReadBinary(CBitReader& reader, const CFieldDesc&, CValueNode& value) const
+{
+    value.SetU32(reader.ReadBits(32));
+    return !reader.Failed();
+}
+
+bool CPrimitiveUINT32::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+{
+    uint32_t hash;
+    if (!ParseHashValue(lexer, lexer.NextToken(), &hash)) {
+        return false;
+    }
+    value.SetU32(hash);
+    return true;
+}
+
+bool CPrimitiveUINT32::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
+                                 CStringBufferA& comment) const
+{
+    uint32_t hash = value.U32();
+    // The dictionaries are asked with this type's own name hash: each hash type has its
+    // own names.
+    if (const char* name = LookupNameFor(hash, NameHash())) {
+        text.Clear(false);
+        AppendNameForQuotes(text, name);
+    } else {
+        text.Format("%u", hash);
+    }
+    if (const char* localised = LookupNameFor(hash, kLookupText)) {
+        comment.Assign(localised);
+    }
+    return true;
+}
+
+// cPointer ---------------------------------------------------------------------------
+
+bool CPrimitivePointer::WriteBinary(CBitWriter& writer, const CFieldDesc&, const CValueNode& value) const
+{
+    writer.WriteBits(value.U32(), 32);
+    return !writer.Failed();
+}
+
+bool CPrimitivePointer::ReadBinary(CBitReader& reader, const CFieldDesc&, CValueNode& value) const
+{
+    value.SetU32(reader.ReadBits(32));
+    return !reader.Failed();
+}
+
+bool CPrimitivePointer::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+{
+    if (lexer.NextToken() != TOKEN_AT) {
+        return false;
+    }
+    uint32_t id;
+    if (!ParseHashValue(lexer, lexer.NextToken(), &id)) {
+        return false;
+    }
+    value.SetU32(id);
+    return true;
+}
+
+bool CPrimitivePointer::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
+                                  CStringBufferA& comment) const
+{
+    uint32_t id = value.U32();
+    if (const char* name = LookupNameFor(id, NameHash())) {
+        text.Assign("@");
+        AppendNameForQuotes(text, name);
+    } else {
+        text.Format("@%u", id);
+    }
+    if (const char* objectText = LookupNameFor(id, kLookupObjectType)) {
+        comment.Assign(objectText);
+    } else {
+        comment.Assign("External object");
+    }
+    return true;
+}
+
+// cString ----------------------------------------------------------------------------
+
+bool CPrimitiveString::WriteBinary(CBitWriter& writer, const CFieldDesc&, const CValueNode& value) const
+{
+    // The length in 32 bits, then (unless empty) the length-prefixed bytes.
+    uint64_t length = value.StringLength();
+    if (length > UINT32_MAX) {
+        return false;
+    }
+    writer.WriteBits(static_cast<uint32_t>(length), 32);
+    if (length != 0) {
+        writer.WriteString(value.StringText(), length);
+    }
+    return !writer.Failed();
+}
+
+bool CPrimitiveString::ReadBinary(CBitReader& reader, const CFieldDesc&, CValueNode& value) const
+{
+    // The 32-bit length is only a marker for "not empty"; the string carries its own.
+    uint32_t marker = reader.ReadBits(32);
+    if (marker == 0 || reader.Failed()) {
+        value.SetString("", 0);
+        return !reader.Failed();
+    }
+    TStringBufferA<128> text;
+    reader.ReadString(text);
+    value.SetString(text.Data(), text.Length());
+    return !reader.Failed();
+}
+
+bool CPrimitiveString::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+{
+    // The value is the string's whole content, verbatim; no tokens are read.
+    const CStringBufferA& source = lexer.Source();
+    value.SetString(source.Data(), source.Length());
+    return true;
+}
+
+bool CPrimitiveString::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
+                                 CStringBufferA&) const
+{
+    EscapeString(text, value.StringText());
+    return true;
+}

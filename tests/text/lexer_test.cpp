@@ -1,0 +1,251 @@
+// CLexer: token streams, the exact message log, number conversion and bad input that
+// must end the text without reading past it.
+#include "text/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// One token as "kind:payload"; numbers show their fields as sign, integer part and, for
+// floats, "." leading zeros and fraction digits, "e" exponent.
+std::string Describe(const CLexer& lexer, uint32_t kind)
+{
+    switch (kind) {
+    case TOKEN_ERROR:
+        return "ERR";
+    case TOKEN_STRING:
+        return "str:" + std::string(lexer.StringText().Data());
+    case TOKEN_IDENTIFIER:
+        return "id:" + std::string(lexer.IdentifierText().Data());
+    case TOKEN_EXTENDED_IDENTIFIER:
+        return "xid:" + std::string(lexer.IdentifierText().Data());
+    case TOKEN_NUMBER: {
+        std::string text = lexer.IsNegative() ? "num:-" : "num:";
+        text += std::to_string(lexer.IntegerPart());
+        if (lexer.IsFloat()) {
+            text += "." + std::string(lexer.FractionLeadingZeros(), '0') + std::to_string(lexer.FractionDigits()) +
+                    "e" + std::to_string(lexer.Exponent());
+        }
+        return text;
+    }
+    default: {
+        const char* name = CLexer::GetTokenName(kind);
+        return name != nullptr ? name : "?";
+    }
+    }
+}
+
+// Reads tokens up to "<EOF>" (a bounded number: every other token consumes input).
+std::string Tokens(CLexer& lexer, const char* source, uint64_t length)
+{
+    lexer.SetSource(source, length);
+    lexer.Reset();
+    std::string out;
+    for (uint64_t i = 0; i <= length + 1; ++i) {
+        uint32_t kind = lexer.NextToken();
+        if (!out.empty()) {
+            out += ' ';
+        }
+        out += Describe(lexer, kind);
+        if (kind == TOKEN_EOF) {
+            return out;
+        }
+    }
+    return out + " (no end)";
+}
+
+std::string Tokens(CLexer& lexer, const char* source)
+{
+    return Tokens(lexer, source, std::strlen(source));
+}
+
+}  // namespace
+
+TEST(Lexer, TokenCases)
+{
+    struct Case {
+        const char* source;
+        const char* tokens;
+    } cases[] = {
+        {"", "<EOF>"},
+        {" \t\r\n", "<EOF>"},
+        {"{}[]=,@#", "{ } [ ] = , @ # <EOF>"},
+        // Numbers.
+        {"12 -7 +3", "num:12 num:-7 num:3 <EOF>"},
+        {"1.5 0.05 1e10 2.5E-3", "num:1.5e0 num:0.05e0 num:1.0e10 num:2.5e-3 <EOF>"},
+        {"1. 1.05", "num:1.0e0 num:1.05e0 <EOF>"},
+        {"1.000001", "num:1.000001e0 <EOF>"},
+        {"1.00", "num:1.0e0 <EOF>"},
+        {"7E+2", "num:7.0e2 <EOF>"},
+        {".5", "ERR num:5 <EOF>"},
+        {"1.e5", "ERR num:5 <EOF>"},
+        {"1.", "ERR <EOF>"},
+        {"1e", "ERR <EOF>"},
+        {"-", "ERR <EOF>"},
+        {"- 1", "ERR num:1 <EOF>"},
+        {"0x10", "num:0 id:x10 <EOF>"},
+        {"1abc", "num:1 id:abc <EOF>"},
+        {"12Ex", "ERR <EOF>"},
+        {"1.5}", "num:1.5e0 } <EOF>"},
+        {"18446744073709551615", "num:18446744073709551615 <EOF>"},
+        {"18446744073709551616", "ERR num:6 <EOF>"},
+        {"0.12345678901234567890123", "ERR num:123 <EOF>"},
+        {"1e2147483647 1e-2147483648", "num:1.0e2147483647 num:1.0e-2147483648 <EOF>"},
+        {"1e2147483648", "ERR num:8 <EOF>"},
+        // Identifiers and keywords.
+        {"a@b @b", "id:a@b @ id:b <EOF>"},
+        {"True true false _x9", "id:True true false id:_x9 <EOF>"},
+        {"\xC3\xA9t", "ERR id:t <EOF>"},
+        // Strings and extended identifiers with their escapes.
+        {"\"say \\\"hi\\\"\" 'it\\'s'", "str:say \"hi\" xid:it's <EOF>"},
+        {"\"\" ''", "str: xid: <EOF>"},
+        {"\"\\b\\f\\n\\r\\t\\\\\\'\"", "str:\b\f\n\r\t\\' <EOF>"},
+        {"\"\\u0041\\u00e9\"", "str:A\xC3\xA9 <EOF>"},
+        {"\"\\uD83DDE00\"", "str:\xF0\x9F\x98\x80 <EOF>"},
+        {"\"\\uD83D \"", "ERR ERR <EOF>"},
+        {"\"\\u0000a\"", "str:a <EOF>"},
+        {"\"\\x\"", "str:x <EOF>"},
+        {"\"\\xC3\\xa9\\x41B\"", "str:\xC3\xA9" "AB <EOF>"},
+        {"\"\\xFF\"", "str:\xFF <EOF>"},
+        {"\"\\xG1\\x4\"", "str:xG1x4 <EOF>"},
+        {"\"a\nb\"", "str:a\nb <EOF>"},
+        {"\"open", "ERR <EOF>"},
+        // Comments.
+        {"a // note\nb // last", "id:a id:b <EOF>"},
+        {"a /* x\n * y */ b /**/ c", "id:a id:b id:c <EOF>"},
+        {"/* open", "ERR <EOF>"},
+        {"/ a", "ERR id:a <EOF>"},
+        // Text that is not UTF-8 ends it, wherever it stands.
+        {"a \xFF b", "id:a <EOF>"},
+        {"\"ab\x80\"", "ERR <EOF>"},
+        {"\"\\u00\xC3\"", "ERR <EOF>"},
+    };
+    CLexer lexer;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Tokens(lexer, c.source), c.tokens) << c.source;
+    }
+}
+
+TEST(Lexer, MessageCases)
+{
+    struct Case {
+        const char* source;
+        const char* log;
+    } cases[] = {
+        {"é", "(0) Error: Invalid identifier\n"},
+        {"a\nb\n/ c", "(2) Error: Unexpected character.\n"},
+        {"/*\n\n*/ /", "(2) Error: Unexpected character.\n"},
+        {"\"a\nb\" /", "(0) Error: Unexpected character.\n"},
+        {"1.\n/", "(1) Error: Unexpected character.\n"},
+        {"/* x\n", "(1) Error: Unterminated comment.\n"},
+        {"\"abc", "(0) Error: Unterminated string.\n"},
+        {"'abc", "(0) Error: Unterminated extended identifier.\n"},
+        {"\"\\uD83D \"", "(0) Error: Invalid UTF escape sequence.\n"},
+        {"\"\\uD83D\\uDE00", "(0) Error: Invalid UTF escape sequence.\n"},
+        {"\"\\uD83DD800\"", "(0) Error: Invalid UTF escape sequence.\n"},
+        {"\"\\x\"", "(0) warning: Unrecognized escape sequence.\n"},
+        {"\"\\", "(0) warning: Unrecognized escape sequence.\n(0) Error: Unterminated string.\n"},
+        {"\"a\\\n", "(0) warning: Unrecognized escape sequence.\n(0) Error: Newline in constant.\n"},
+        // Malformed numbers log nothing.
+        {"12Ex - 1.e5", ""},
+        // A scanning error right after another is not logged again.
+        {"é é", "(0) Error: Invalid identifier\n"},
+    };
+    CLexer lexer;
+    for (const Case& c : cases) {
+        Tokens(lexer, c.source);
+        EXPECT_EQ(std::string(lexer.MessageLog().Data()), c.log) << c.source;
+    }
+}
+
+TEST(Lexer, CallerErrorsAfterScanningErrorAreSuppressed)
+{
+    CLexer lexer;
+    lexer.SetSource("é x", 4);
+    lexer.Reset();
+    EXPECT_EQ(lexer.NextToken(), TOKEN_ERROR);
+    lexer.Error("Expected identifier, got %s.", "number");
+    EXPECT_STREQ(lexer.MessageLog().Data(), "(0) Error: Invalid identifier\n");
+    EXPECT_EQ(lexer.NextToken(), TOKEN_IDENTIFIER);
+    lexer.Error("Expected '=', got %s.", CLexer::GetTokenName(TOKEN_EOF));
+    lexer.Warning("w%d", 2);
+    EXPECT_STREQ(lexer.MessageLog().Data(),
+                 "(0) Error: Invalid identifier\n(0) Error: Expected '=', got <EOF>.\n(0) warning: w2\n");
+    // Reset empties the log and restarts the line count.
+    lexer.Reset();
+    EXPECT_STREQ(lexer.MessageLog().Data(), "");
+    EXPECT_EQ(lexer.Line(), 0u);
+}
+
+TEST(Lexer, TokenNames)
+{
+    EXPECT_EQ(CLexer::GetTokenName(TOKEN_NONE), nullptr);
+    EXPECT_EQ(CLexer::GetTokenName(TOKEN_ERROR), nullptr);
+    EXPECT_STREQ(CLexer::GetTokenName(TOKEN_EXTENDED_IDENTIFIER), "extended identifier");
+    EXPECT_STREQ(CLexer::GetTokenName(TOKEN_COMMA), ",");
+    EXPECT_STREQ(CLexer::GetTokenName(TOKEN_HASH), "#");
+    EXPECT_EQ(CLexer::GetTokenName(17), nullptr);
+}
+
+TEST(Lexer, NumberToDoubleIsCorrectlyRounded)
+{
+    std::string manyZeros = "0." + std::string(400, '0') + "15e402";
+    std::string pastHalfway = "9007199254740993." + std::string(900, '0') + "1";
+    struct Case {
+        std::string source;
+        double value;
+    } cases[] = {
+        {"1.05", 1.05},
+        {"1.000001", 1.000001},
+        {"-2.5E-3", -2.5e-3},
+        {"7", 7.0},
+        {"0.1", 0.1},
+        {"-0", -0.0},
+        {"18446744073709551615", 18446744073709551615.0},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"4.9406564584124654e-324", 4.9406564584124654e-324},
+        {manyZeros, 15.0},
+        // Exactly between two doubles rounds to even; any digit beyond rounds up.
+        {"9007199254740993", 9007199254740992.0},
+        {pastHalfway, 9007199254740994.0},
+        {"1e400", HUGE_VAL},
+        {"-1.0e2147483647", -HUGE_VAL},
+        {"1e-400", 0.0},
+        {"-1.5e-2147483648", -0.0},
+    };
+    CLexer lexer;
+    for (const Case& c : cases) {
+        lexer.SetSource(c.source.data(), c.source.size());
+        lexer.Reset();
+        ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER) << c.source;
+        double value = lexer.NumberToDouble();
+        EXPECT_EQ(value, c.value) << c.source;
+        EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.source;
+    }
+}
+
+TEST(Lexer, ArbitraryBytesEndWithinTheText)
+{
+    // Every short text over a small alphabet of the characters that steer the scanners
+    // reaches "<EOF>" without reading past its end (checked under the sanitizers).
+    const char alphabet[] = {'"', '\'', '\\', 'u', 'x', 'D', '8', '0', '.', 'e', '-', '/', '*', '\n', ' ', 'a',
+                             '\xC3', '\xFF'};
+    const uint32_t size = sizeof(alphabet);
+    CLexer lexer;
+    uint32_t state = 12345;
+    for (int round = 0; round < 20000; ++round) {
+        state = state * 1103515245u + 12345u;
+        uint32_t length = (state >> 16) % 10;
+        char text[16];
+        for (uint32_t i = 0; i < length; ++i) {
+            state = state * 1103515245u + 12345u;
+            text[i] = alphabet[(state >> 16) % size];
+        }
+        std::string tokens = Tokens(lexer, text, length);
+        ASSERT_EQ(tokens.find("(no end)"), std::string::npos) << std::string(text, length);
+    }
+}

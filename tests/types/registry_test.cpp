@@ -1,0 +1,89 @@
+// The registry of built-in types: the 48 objects in registration order, their classes,
+// names and storage types, and the map built from them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <typeinfo>
+
+#include "names/name_hash.h"
+#include "types/builtin_type.h"
+#include "types/flag_type.h"
+#include "types/game_object_handle.h"
+#include "types/primitive_types.h"
+#include "types/type_hashes.h"
+
+TEST(BuiltinTypeRegistry, ListRunsFromStringToHandle)
+{
+    // Registration order reversed: the walk from the head meets the last registered first.
+    const char* expected[] = {
+        "cString", "cPointer", "cStringHashRef", "cTextID", "cStringHash", "cHash",
+        "cAxisAlignedBoundingBox", "cQuat", "cColor", "cVector4", "cVector3", "cVector2",
+        "cAngle", "cFloat", "cInt", "cShort", "cByte", "cBool",
+        "cArsonShaderPassIndependentOptions", "cArsonShaderPassDependentOptions",
+        "cArsonParticleShaderFeature", "cArsonCollisionMaterialFlag", "cFSCinematicWaitFlags",
+        "cActionLogicBranchTypeInfo", "cGunSlotFlag", "cNavigationAvoidanceMask",
+        "cForceUpdateFlags", "cSaveLoadFlags", "cAudioDamageType", "cAudioPropertiesFlags",
+        "cBeaconOptionsForTargetSelection", "cBeaconOptionsForLures", "cBeaconFaction",
+        "cBeaconType", "cAnimChoiceFlag", "cMotionBoneBlendFlag", "cAnimStateProperties",
+        "cAnimStateFlag", "cFSObjectiveUpdateType", "cAudioScriptComponentFlags",
+        "cObstructionType", "cDispenseTriggerFlag", "cCameraFeatureHints", "cSpeakerMask",
+        "cAudioVolumeFlag", "cUILockFlag", "cWorldPhysicsObjType", "cGameObjectHnd",
+    };
+    size_t count = 0;
+    for (const CBuiltinType* type = BuiltinTypeRegistryHead(); type != nullptr; type = type->Next()) {
+        ASSERT_LT(count, std::size(expected));
+        EXPECT_STREQ(type->Name(), expected[count]);
+        EXPECT_EQ(type->NameHash(), NameHash(expected[count]));
+        ++count;
+    }
+    EXPECT_EQ(count, 48u);
+
+    CBuiltinTypeMap map;
+    BuildBuiltinTypeMap(map);
+    EXPECT_EQ(map.Count(), 48u) << "the 48 name hashes are distinct";
+    EXPECT_EQ(FindBuiltinType(map, kHashCGameObjectHnd), [] {
+        const CBuiltinType* last = BuiltinTypeRegistryHead();
+        while (last->Next() != nullptr) {
+            last = last->Next();
+        }
+        return last;
+    }());
+    EXPECT_EQ(FindBuiltinType(map, 0x0063189Eu), nullptr);
+    // The unnamed string storage types are no built-in types.
+    EXPECT_EQ(FindBuiltinType(map, kHashStringStorageA), nullptr);
+}
+
+TEST(BuiltinTypeRegistry, ClassesAndStorageTypes)
+{
+    CBuiltinTypeMap map;
+    BuildBuiltinTypeMap(map);
+    struct Case {
+        const char* name;
+        const std::type_info& cls;
+        uint32_t storageType;
+    } cases[] = {
+        {"cFloat", typeid(CPrimitiveFloat), 0},
+        {"cAngle", typeid(CPrimitiveFloat), 0},
+        {"cVector4", typeid(CPrimitiveVec4), 0},
+        {"cColor", typeid(CPrimitiveVec4), 0},
+        {"cHash", typeid(CPrimitiveUINT32), 0},
+        {"cStringHash", typeid(CPrimitiveUINT32), 0},
+        {"cTextID", typeid(CPrimitiveUINT32), 0},
+        {"cStringHashRef", typeid(CPrimitiveUINT32), 0},
+        {"cPointer", typeid(CPrimitivePointer), 0},
+        {"cString", typeid(CPrimitiveString), 0},
+        {"cQuat", typeid(CPrimitiveQuat), 0},
+        {"cUILockFlag", typeid(TFlagCoreType<5>), kHashCHash},
+        {"cWorldPhysicsObjType", typeid(TFlagCoreType<31>), kHashCHash},
+        {"cArsonShaderPassIndependentOptions", typeid(TFlagCoreType<1>), kHashCHash},
+        {"cGameObjectHnd", typeid(CC_cGameObjectHnd), kHashCHash},
+    };
+    for (const Case& c : cases) {
+        const CBuiltinType* type = FindBuiltinType(map, NameHash(c.name));
+        ASSERT_NE(type, nullptr) << c.name;
+        EXPECT_TRUE(typeid(*type) == c.cls) << c.name;
+        EXPECT_EQ(type->GetStorageType(), c.storageType) << c.name;
+        EXPECT_STREQ(type->Name(), c.name) << "names of any length are stored whole";
+    }
+    EXPECT_EQ(std::strlen(FindBuiltinType(map, NameHash("cArsonShaderPassIndependentOptions"))->Name()), 34u);
+}

@@ -51,6 +51,49 @@ class _Bits:
         return self.value.to_bytes((self.count + 7) // 8, "little")
 
 
+class _Reader:
+    """Reads what _Bits writes."""
+
+    def __init__(self, data):
+        self.value = int.from_bytes(data, "little")
+        self.size = 8 * len(data)
+        self.at = 0
+
+    def get(self, width):
+        if self.at + width > self.size:
+            raise AssertionError("table ends at bit %d, %d more wanted" % (self.size, width))
+        value = (self.value >> self.at) & ((1 << width) - 1)
+        self.at += width
+        return value
+
+    def varuint(self):
+        width = self.get(5)
+        return self.get(width) if width else 0
+
+    def string(self):
+        width = self.get(5)
+        length = self.get(width) if width else 0
+        return bytes(self.get(8) for _ in range(length)).decode()
+
+
+def _parse_table(data):
+    """The types of a table as (name, hash, signature, [(name, hash, type, max, encoding)])
+    for tables whose fields carry no ranges; and the table's size in bytes."""
+    reader = _Reader(data)
+    types = []
+    for _ in range(reader.get(32)):
+        name, name_hash, signature, count = reader.string(), reader.get(32), reader.get(32), reader.get(32)
+        fields = []
+        for _ in range(count):
+            field_name, field_hash, type_hash = reader.string(), reader.get(32), reader.get(32)
+            max_count = UNBOUNDED if reader.get(1) else reader.varuint()
+            encoding = reader.varuint()
+            expect(encoding not in (1, 2), "ranges are not read here")
+            fields.append((field_name, field_hash, type_hash, max_count, encoding))
+        types.append((name, name_hash, signature, fields))
+    return types, (reader.at + 7) // 8
+
+
 def _field(name, type_hash=CINT, max_count=0, encoding=0, ranges=None):
     return (name, type_hash, max_count, encoding, ranges)
 
@@ -144,18 +187,23 @@ def test_buildtlib_encoder_matches_known_table(tool):
 
 def test_buildtlib_without_object_files(tool):
     # Only the two supplementary types: the magic, count 2, then each with its
-    # signature and two single cPointer fields of encoding 0.
+    # signature and two single cPointer fields of encoding 0, nothing after the table.
     library = _library([])
     expect(library[:8] == b"BILT\x02\x00\x00\x00", "magic and count")
+    types, size = _parse_table(library[4:])
+    expect(size == len(library) - 4, "table size")
+    expect(types == [
+        ("cCommandEventPair", 0x7C18778C, 0x59BB8F5D,
+         [("Logic", 0x89C20E3E, CPOINTER, 0, 0), ("EventToFire", 0x7273FC6B, CPOINTER, 0, 0)]),
+        ("cRagdollPartialControllerEntry", 0x6D19D075, 0xFAC1E6B6,
+         [("RagdollPartialController", 0x4D6D35BA, CPOINTER, 0, 0), ("RagdollBone", 0xC5FD78C7, CPOINTER, 0, 0)]),
+    ], "supplementary types %r" % types)
     os.makedirs(tool.path("empty", "nothing here"))
     _write(tool.path("empty", "readme.txt"), OBJECT_HEADER + _table([_type("cText", 1, [])])[0])
     for folder in ("empty", "empty/", "does not exist"):
         expect_run(tool, ["buildtlib", folder, "out.tl"], 0, _success("out.tl"))
         written = _read(tool.path("out.tl"))
         expect(written == library, "%s: library %s" % (folder, written.hex()))
-        expect(struct.pack("<I", 0x59BB8F5D) in written and struct.pack("<I", 0xFAC1E6B6) in written,
-               "signatures")
-        expect(written.count(struct.pack("<I", CPOINTER)) == 4, "four cPointer fields")
 
 
 def test_buildtlib_default_output_and_extra_arguments(tool):
@@ -211,14 +259,15 @@ def test_buildtlib_merge_follows_scan_order(tool):
 
 
 def test_buildtlib_does_not_follow_linked_folders(tool):
-    # Symbolic links on the host are what a POSIX build sees; the Windows build under
-    # wine sees them as plain folders.
-    if tool.runner or not hasattr(os, "symlink"):
-        return
+    # A link out of the tree and a link back to its top: neither is descended into (the
+    # Windows build under wine sees the host's links as linked folders too).
     _write(tool.path("game", "real", "r.bin"), _object_file([_type("cReal", 1, [])]))
     _write(tool.path("outside", "o.bin"), _object_file([_type("cOutside", 2, [])]))
-    os.symlink(tool.path("outside"), tool.path("game", "elsewhere"))
-    os.symlink(tool.path("game"), tool.path("game", "real", "loop"))
+    try:
+        os.symlink(tool.path("outside"), tool.path("game", "elsewhere"), target_is_directory=True)
+        os.symlink(tool.path("game"), tool.path("game", "real", "loop"), target_is_directory=True)
+    except (OSError, NotImplementedError):
+        return  # no symbolic links on this host
     expect_run(tool, ["buildtlib", "game", "linked.tl"], 0, _success("linked.tl"))
     expect(_read(tool.path("linked.tl")) == _library([_type("cReal", 1, [])]), "linked folders skipped")
 

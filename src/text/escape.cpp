@@ -7,7 +7,7 @@
 
 namespace {
 
-// Code points that AppendCodePoint would not write back as they came.
+// Sequences beyond this decode but have no UTF-8 form; their bytes are escaped.
 constexpr int32_t kLargestCodePoint = 0x10FFFF;
 
 void AppendRawByte(CStringBufferA& out, char byte)
@@ -15,11 +15,26 @@ void AppendRawByte(CStringBufferA& out, char byte)
     out.AppendFormat("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(byte)));
 }
 
+// Printable ASCII that needs no escape in either form (the apostrophe is decided apart).
+bool IsPlain(unsigned char b)
+{
+    return b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && b != '\'';
+}
+
 // Appends the escaped text; apostrophes are escaped only inside extended identifiers.
 void AppendEscaped(CStringBufferA& out, const char* text, bool escapeApostrophe)
 {
     const char* p = text;
     while (*p != 0) {
+        // Runs of plain characters go in one piece.
+        const char* run = p;
+        while (IsPlain(static_cast<unsigned char>(*p))) {
+            ++p;
+        }
+        if (p != run) {
+            out.Append(run, static_cast<uint64_t>(p - run));
+            continue;
+        }
         uint32_t length;
         int32_t c = DecodeUtf8(p, &length);
         if (c <= 0) {
@@ -35,7 +50,6 @@ void AppendEscaped(CStringBufferA& out, const char* text, bool escapeApostrophe)
             p += length;
             continue;
         }
-        p += length;
         switch (c) {
         case 8:
             out.Append("\\b", 2);
@@ -64,10 +78,13 @@ void AppendEscaped(CStringBufferA& out, const char* text, bool escapeApostrophe)
             if (c < 32) {
                 out.AppendFormat("\\u%.4X", static_cast<unsigned>(c));
             } else {
-                out.AppendCodePoint(c);
+                // A valid sequence (127 or beyond ASCII): its bytes as they are, which
+                // are the code point's UTF-8 form.
+                out.Append(p, length);
             }
             break;
         }
+        p += length;
     }
 }
 

@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""Turns the raw measurements of bench/run (one TSV row per timed run) into the tables:
+medians, throughput of the text side, ratios to protoc and to cat, peak memory, the cost
+per MB at each size, and where the numbers stand against the targets.
+
+Every ratio is given twice: from wall-clock time and from CPU time (user + system). On a
+machine that other work shares, the CPU figures are the steadier ones."""
+import collections
+import statistics
+import sys
+
+MB = 1e6
+
+
+def load(path):
+    runs = collections.OrderedDict()
+    with open(path) as f:
+        header = f.readline().rstrip("\n").split("\t")
+        for line in f:
+            row = dict(zip(header, line.rstrip("\n").split("\t")))
+            if row["section"] == "warmup":
+                continue
+            runs.setdefault((row["section"], row["label"], int(row["size_mb"])), []).append(row)
+    result = collections.OrderedDict()
+    for key, rows in runs.items():
+        good = [r for r in rows if r["ok"] == "1"]
+        if not good:
+            result[key] = None
+            continue
+        result[key] = {
+            "ok": len(good) == len(rows),
+            "wall": statistics.median(float(r["seconds"]) for r in good),
+            # time reports CPU seconds to 1/100 s; keep a floor so tiny runs do not divide by 0
+            "cpu": max(statistics.median(float(r["cpu_seconds"]) for r in good), 0.005),
+            "in": int(good[-1]["in_bytes"]),
+            "out": int(good[-1]["out_bytes"]),
+            "rss": max(int(r["rss_kb"]) for r in good) * 1024,
+        }
+    return result
+
+
+def fmt(value, pattern="%.1f"):
+    return "-" if value is None else pattern % value
+
+
+def table(headers, rows):
+    widths = [max(len(str(x)) for x in col) for col in zip(headers, *rows)]
+    def line(cells):
+        return "  ".join(str(c).ljust(w) if i == 0 else str(c).rjust(w)
+                         for i, (c, w) in enumerate(zip(cells, widths))).rstrip()
+    print(line(headers))
+    print("  ".join("-" * w for w in widths))
+    for row in rows:
+        print(line(row))
+    print()
+
+
+# Per command of the comparison: where its text is (input or output), its peer and its cat.
+LAYOUT = [("gentext", "out", "protoc --decode", "cat text"),
+          ("protoc --decode", "out", None, "cat protoc text"),
+          ("genbin", "in", "protoc --encode", "cat text"),
+          ("protoc --encode", "in", None, "cat protoc text"),
+          ("cat text", "in", None, None),
+          ("cat protoc text", "in", None, None),
+          ("cat bin", "in", None, None)]
+
+
+def ratio(a, b):
+    return a / b if a is not None and b else None
+
+
+def compare_section(results, targets):
+    size = next((z for (s, _, z) in results if s == "compare"), None)
+    if size is None:
+        return
+    rate = {}  # label -> (text MB/s by wall time, by CPU time)
+    for label, side, _, _ in LAYOUT:
+        v = results.get(("compare", label, size))
+        if v:
+            rate[label] = (v[side] / v["wall"] / MB, v[side] / v["cpu"] / MB)
+    print("1. The same %d MB of records: object file <-> our text, protobuf binary <-> protoc's text" % size)
+    print("   text MB/s = MB of text written (gentext, protoc --decode) or read (genbin, protoc --encode) per second")
+    rows = []
+    for label, side, peer, cat in LAYOUT:
+        if ("compare", label, size) not in results:
+            continue
+        v = results[("compare", label, size)]
+        if v is None:
+            rows.append([label, "failed"])
+            continue
+        mine = rate[label]
+        is_cat = label.startswith("cat")
+        rows.append([
+            label, fmt(v["in"] / MB), "-" if is_cat else fmt(v["out"] / MB), "%.3f" % v["wall"], "%.2f" % v["cpu"],
+            fmt(mine[0]), fmt(mine[1]),
+            fmt(ratio(mine[0], rate.get(peer, (None,))[0]), "%.2fx"),
+            fmt(ratio(mine[1], rate.get(peer, (None, None))[1]), "%.2fx"),
+            fmt(None if cat not in rate else 100 * mine[0] / rate[cat][0], "%.1f%%"),
+            fmt(None if cat not in rate else 100 * mine[1] / rate[cat][1], "%.1f%%"),
+            fmt(v["rss"] / MB), "-" if is_cat else "%.2f" % (v["rss"] / (v["in"] + v["out"])),
+            "" if v["ok"] else "(some runs failed)"])
+    table(["command", "in MB", "out MB", "wall s", "cpu s", "MB/s wall", "MB/s cpu", "x protoc", "(cpu)",
+           "of cat", "(cpu)", "peak RSS MB", "RSS/(in+out)", ""], rows)
+    for label, _, peer, cat in (LAYOUT[0], LAYOUT[2]):
+        mine = rate.get(label, (None, None))
+        targets.append(("%s >= 10x protoc's text MB/s" % label, ratio(mine[0], rate.get(peer, (None,))[0]),
+                        ratio(mine[1], rate.get(peer, (None, None))[1]), 10.0, "%.2fx", True))
+        targets.append(("%s >= 40%% of cat's text MB/s" % label,
+                        None if mine[0] is None or cat not in rate else 100 * mine[0] / rate[cat][0],
+                        None if mine[1] is None or cat not in rate else 100 * mine[1] / rate[cat][1],
+                        40.0, "%.1f%%", True))
+
+
+def game_section(results, targets):
+    if ("game", "buildtlib", 0) not in results:
+        return
+    build, cat_all = results.get(("game", "buildtlib", 0)), results.get(("game", "cat all .bin", 0))
+    print("2. buildtlib on the synthetic game folder vs cat of all its .bin files (one cat process via xargs)")
+    rows = []
+    for label, v in (("buildtlib", build), ("cat all .bin", cat_all)):
+        if v is None:
+            rows.append([label, "failed"])
+        else:
+            rows.append([label, fmt(v["in"] / MB), "%.3f" % v["wall"], "%.2f" % v["cpu"],
+                         fmt(v["in"] / v["wall"] / MB), fmt(v["rss"] / MB)])
+    table(["command", "files MB", "wall s", "cpu s", "MB/s wall", "peak RSS MB"], rows)
+    targets.append(("buildtlib time / cat-all time < 1",
+                    ratio(build and build["wall"], cat_all and cat_all["wall"]),
+                    ratio(build and build["cpu"], cat_all and cat_all["cpu"]), 1.0, "%.2f", False))
+
+
+def scale_section(results, targets):
+    sizes = sorted({z for (s, _, z) in results if s == "scale"})
+    if not sizes:
+        return
+    print("3. Cost per MB of binary at growing sizes (genbin converts the text of that binary back)")
+    per_mb = {}
+    rows = []
+    for z in sizes:
+        row = [str(z)]
+        for label in ("gentext", "genbin"):
+            key = ("scale", label, z)
+            v = results.get(key)
+            if v is None:
+                row += ["failed" if key in results else "-", "", "", "", ""]
+                continue
+            binary_mb = (v["in"] if label == "gentext" else v["out"]) / MB
+            per_mb[(label, z)] = (v["wall"] / binary_mb, v["cpu"] / binary_mb)
+            rss_ratio = v["rss"] / (v["in"] + v["out"])
+            row += ["%.3f" % v["wall"], "%.1f" % (1000 * per_mb[(label, z)][0]),
+                    "%.1f" % (1000 * per_mb[(label, z)][1]), fmt(v["rss"] / MB), "%.2f" % rss_ratio]
+            targets.append(("%s peak RSS <= 3 x (in + out) at %d MB" % (label, z), rss_ratio, None, 3.0, "%.2f",
+                            False))
+        rows.append(row)
+    table(["MB", "gentext s", "ms/MB", "cpu ms/MB", "RSS MB", "RSS/io", "genbin s", "ms/MB", "cpu ms/MB",
+           "RSS MB", "RSS/io"], rows)
+    for label in ("gentext", "genbin"):
+        measured = [z for z in sizes if (label, z) in per_mb]
+        if 16 in measured and max(measured) > 16:
+            top = max(measured)
+            targets.append(("%s time per MB at %d MB <= 1.3x that at 16 MB" % (label, top),
+                            per_mb[(label, top)][0] / per_mb[(label, 16)][0],
+                            per_mb[(label, top)][1] / per_mb[(label, 16)][1], 1.3, "%.2fx", False))
+
+
+def main():
+    results = load(sys.argv[1])
+    notes = open(sys.argv[2]).read().splitlines() if len(sys.argv) > 2 else []
+    print()
+    print("VLMBinTool benchmark. MB = 10^6 bytes. Times are medians of the timed runs after one")
+    print("warm-up run, files in the page cache; peak RSS is the largest of the timed runs.")
+    for n in notes:
+        print("  " + n)
+    print()
+    targets = []
+    compare_section(results, targets)
+    game_section(results, targets)
+    scale_section(results, targets)
+
+    print("Targets (measured from wall time; from CPU time in brackets)")
+    rows = []
+    for name, wall, cpu, limit, pattern, at_least in targets:
+        def met(x):
+            return x >= limit if at_least else x <= limit
+        if wall is None:
+            verdict = "not measured"
+        else:
+            verdict = "met" if met(wall) else "not met"
+        rows.append([name, fmt(wall, pattern), "" if cpu is None else "(%s)" % (pattern % cpu), verdict])
+    table(["target", "measured", "", ""], rows)
+    failed = [k for k, v in results.items() if v is None or not v["ok"]]
+    if failed:
+        print("Failed measurements: " + ", ".join("%s %s at %s MB" % k for k in failed))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

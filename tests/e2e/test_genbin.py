@@ -122,6 +122,10 @@ def test_genbin_writes_the_object_file(tool):
     expect_run(tool, ["level.txt", "out.bin"], 0, wrote("out.bin"))
     expect(read(tool.path("out.bin")) == CA_IMAGE, "out.bin replaced")
 
+    # An output that cannot be created.
+    expect_run(tool, ["genbin", "level.txt", "no/such/folder/x.bin"], 1,
+               b"Failed to write \"no/such/folder/x.bin\".\r\n")
+
 
 def test_genbin_output_names(tool):
     install_library(tool)

@@ -18,6 +18,13 @@
 
 namespace {
 
+// The text may grow to this many bytes plus this many for each byte of the file. Real
+// files print far below that; a file built so that bits print as text many times over
+// (elements that take no bits, lines indented by hundreds of levels) is refused instead
+// of filling memory. The base leaves every small file room to spare.
+constexpr uint64_t kTextLimitBase = uint64_t{32} << 20;
+constexpr uint64_t kTextLimitPerInputByte = 1024;
+
 // An object file starts with four zero bytes and "v002".
 constexpr uint8_t kObjectFileHeader[8] = {0, 0, 0, 0, 'v', '0', '0', '2'};
 constexpr uint64_t kObjectFileHeaderSize = sizeof(kObjectFileHeader);
@@ -93,7 +100,8 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     AddSupplementaryTypes(database);
     objectsById.Build(objects);
     SetLosslessFloatText(lossless);
-    bool generated = GenerateText(objects, database, builtinTypes, text);
+    bool generated =
+        GenerateText(objects, database, builtinTypes, text, kTextLimitBase + kTextLimitPerInputByte * file.Used());
     SetLosslessFloatText(false);
     if (!generated) {
         printf("Failed to generate text.\r\n");

@@ -119,12 +119,13 @@ bool SerializeFields(const CSerializeContext& context, const CValueNode& node, c
     if (depth > kMaxNesting) {
         return false;
     }
+    const CChildLookup children(node);
     CBitWriter& writer = *context.writer;
     for (const CFieldDesc& field : type.fields) {
         if (!node.IsComposite()) {
             return false;
         }
-        const CValueNode* child = FindChild(&node, field.nameHash);
+        const CValueNode* child = children.Find(field.nameHash);
         if (child == nullptr) {
             return false;
         }

@@ -12,14 +12,35 @@ namespace {
 // Type records for every database of the run; its blocks go back to the heap at exit.
 TBlockPool<CCompositeType, 256> gTypePool;
 
+// Types of fewer fields are searched in place: indexing them would cost more.
+constexpr uint64_t kIndexedFieldCount = 32;
+
 }  // namespace
 
-CFieldDesc* CCompositeType::AddField() { return fields.Append(); }
+CFieldDesc* CCompositeType::AddField()
+{
+    fieldIndex_.Clear();
+    return fields.Append();
+}
 
-bool CCompositeType::ResizeFields(uint64_t n) { return fields.Resize(n); }
+bool CCompositeType::ResizeFields(uint64_t n)
+{
+    fieldIndex_.Clear();
+    return fields.Resize(n);
+}
 
 const CFieldDesc* CCompositeType::FindField(uint32_t hash) const
 {
+    if (fields.Count() >= kIndexedFieldCount && fieldIndex_.Count() == 0 && fieldIndex_.Reserve(fields.Count())) {
+        for (uint64_t i = 0; i < fields.Count(); ++i) {
+            fieldIndex_.Add(fields[i].nameHash, i);
+        }
+        fieldIndex_.Sort();
+    }
+    if (fieldIndex_.Count() != 0) {
+        const uint64_t* found = fieldIndex_.Find(hash);
+        return found != nullptr ? &fields[*found] : nullptr;
+    }
     for (const CFieldDesc& field : fields) {
         if (field.nameHash == hash) {
             return &field;

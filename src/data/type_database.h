@@ -7,6 +7,7 @@
 
 #include "base/array.h"
 #include "base/hash_map.h"
+#include "base/key_index.h"
 #include "base/string_buffer.h"
 #include "data/bit_stream.h"
 
@@ -51,7 +52,9 @@ public:
     // when it cannot grow.
     bool ResizeFields(uint64_t n);
     uint64_t FieldCount() const { return fields.Count(); }
-    // The first field with this name hash, or null.
+    // The first field with this name hash, or null. A type of many fields is indexed at
+    // the first search, so its fields must be complete by then (AddField and ResizeFields
+    // drop the index).
     const CFieldDesc* FindField(uint32_t nameHash) const;
 
     TStringBufferA<32> name;
@@ -60,6 +63,9 @@ public:
     // Opaque; carried unchanged into every table that holds the type.
     uint32_t signature = 0;
     TArray<CFieldDesc> fields;
+
+private:
+    mutable TKeyIndex<uint64_t> fieldIndex_;
 };
 
 class CTypeDatabase {

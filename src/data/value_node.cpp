@@ -169,3 +169,31 @@ void CObjectList::Clear()
     }
     nodes_.Clear();
 }
+
+namespace {
+
+// Fewer children than this are searched in place: indexing them would cost more.
+constexpr uint64_t kIndexedChildCount = 32;
+
+}  // namespace
+
+CChildLookup::CChildLookup(const CValueNode& parent) : parent_(parent)
+{
+    if ((parent.kind != kKindArray && parent.kind != kKindComposite) || parent.ChildCount() < kIndexedChildCount ||
+        !index_.Reserve(parent.ChildCount())) {
+        return;
+    }
+    for (const CValueNode* child = parent.FirstChild(); child != nullptr; child = child->next) {
+        index_.Add(child->nameHash, child);
+    }
+    index_.Sort();
+}
+
+const CValueNode* CChildLookup::Find(uint32_t nameHash) const
+{
+    if (index_.Count() == 0) {
+        return FindChild(&parent_, nameHash);
+    }
+    const CValueNode* const* found = index_.Find(nameHash);
+    return found != nullptr ? *found : nullptr;
+}

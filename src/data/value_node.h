@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/array.h"
+#include "base/key_index.h"
 
 // Composite nesting (fields within fields, arrays of composites, inline objects) is
 // limited to this many levels in loading, printing, parsing and writing; deeper data is
@@ -96,6 +97,23 @@ void DestroyNode(CValueNode* node);
 void AppendChild(CValueNode* parent, CValueNode* child);
 // The first child of parent whose name hash is nameHash, or null.
 CValueNode* FindChild(const CValueNode* parent, uint32_t nameHash);
+
+// FindChild for each field of one composite node in turn. A node of many children is
+// indexed once, so that finding every field of a type of many fields costs time in
+// proportion to them, not to their square. Finds the first child of a name hash, as
+// FindChild does; the node must not change while the lookup is used.
+class CChildLookup {
+public:
+    explicit CChildLookup(const CValueNode& parent);
+    CChildLookup(const CChildLookup&) = delete;
+    CChildLookup& operator=(const CChildLookup&) = delete;
+
+    const CValueNode* Find(uint32_t nameHash) const;
+
+private:
+    const CValueNode& parent_;
+    TKeyIndex<const CValueNode*> index_;
+};
 
 // The top-level objects of a file, in order; owns them.
 class CObjectList {

@@ -17,9 +17,15 @@ struct CTextContext {
     CStringBufferA& out;
     const CTypeDatabase& database;
     const CBuiltinTypeMap& builtinTypes;
+    uint64_t maxLength;
     CStringBufferA valueText;
     CStringBufferA comment;
 };
+
+bool TooLong(const CTextContext& context)
+{
+    return context.out.Length() > context.maxLength;
+}
 
 // A built-in value: its text between quotation marks, then its comment.
 bool WriteBuiltinValue(CTextContext& context, const CBuiltinType& builtin, const CValueNode& value,
@@ -67,7 +73,7 @@ bool WriteArray(CTextContext& context, const CValueNode& array, const CFieldDesc
             return false;
         }
         for (const CValueNode* element = array.FirstChild(); element != nullptr; element = element->next) {
-            if (element->typeHash != field.typeHash) {
+            if (element->typeHash != field.typeHash || TooLong(context)) {
                 return false;
             }
             if (builtin != nullptr) {
@@ -96,14 +102,18 @@ bool WriteFields(CTextContext& context, const CValueNode& node, const CComposite
     if (depth > kMaxNesting) {
         return false;
     }
+    const CChildLookup children(node);
     for (const CFieldDesc& field : type.fields) {
+        if (TooLong(context)) {
+            return false;
+        }
         WriteIndent(depth, context.out);
         context.out.Append(field.name.Data(), field.name.Length());
         context.out.Append(" = ", 3);
         if (!node.IsComposite()) {
             return false;
         }
-        const CValueNode* value = FindChild(&node, field.nameHash);
+        const CValueNode* value = children.Find(field.nameHash);
         if (value == nullptr) {
             return false;
         }
@@ -169,15 +179,15 @@ void WriteComment(const char* text, CStringBufferA& out)
 }
 
 bool GenerateText(const CObjectList& objects, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
-                  CStringBufferA& out)
+                  CStringBufferA& out, uint64_t maxLength)
 {
     out.Clear(false);
     out.Reserve(kTextReserve);
-    CTextContext context{out, database, builtinTypes, {}, {}};
+    CTextContext context{out, database, builtinTypes, maxLength, {}, {}};
     for (uint64_t i = 0; i < objects.Count(); ++i) {
         const CValueNode& object = *objects[i];
         const CCompositeType* type = database.Find(object.typeHash);
-        if (type == nullptr || !object.IsComposite()) {
+        if (type == nullptr || !object.IsComposite() || TooLong(context)) {
             return false;
         }
         if (const char* name = LookupNameFor(object.ObjectId(), kLookupObjectName)) {
@@ -192,5 +202,5 @@ bool GenerateText(const CObjectList& objects, const CTypeDatabase& database, con
         }
         out.Append("}\r\n", 3);
     }
-    return true;
+    return !TooLong(context);
 }

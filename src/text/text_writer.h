@@ -11,9 +11,10 @@
 
 // Replaces out with the text of every object, in list order. False at the first object
 // or value that cannot be printed (an unknown type, a missing field value, a value of
-// the wrong type or shape, nesting past kMaxNesting); out then holds the text so far.
+// the wrong type or shape, nesting past kMaxNesting), or when the text passes maxLength
+// bytes (it stops within one value's line of the limit); out then holds the text so far.
 bool GenerateText(const CObjectList& objects, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
-                  CStringBufferA& out);
+                  CStringBufferA& out, uint64_t maxLength = UINT64_MAX);
 
 // Appends depth tabs.
 void WriteIndent(uint32_t depth, CStringBufferA& out);

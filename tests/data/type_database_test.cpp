@@ -83,3 +83,30 @@ TEST(TypeDatabase, FieldListsGrowByHalfAndStartAllZero)
     EXPECT_FALSE(type.ResizeFields(UINT64_MAX)) << "no such block";
     EXPECT_EQ(type.FieldCount(), 1u);
 }
+
+TEST(TypeDatabase, FindFieldTakesTheFirstOfEqualHashesInWideTypes)
+{
+    CTypeDatabase database;
+    CCompositeType* type = database.CreateTypeIfAbsent("cWide", 0);
+    for (uint32_t i = 0; i < 100; ++i) {
+        CFieldDesc* field = type->AddField();
+        ASSERT_NE(field, nullptr);
+        field->nameHash = i % 10 == 9 ? i / 10 : 500 + i;
+    }
+    for (uint32_t hash : {0u, 5u, 9u, 500u, 598u}) {
+        const CFieldDesc* found = type->FindField(hash);
+        ASSERT_NE(found, nullptr) << hash;
+        uint64_t position = static_cast<uint64_t>(found - type->fields.begin());
+        EXPECT_EQ(position, hash < 500 ? 10 * hash + 9 : hash - 500) << hash;
+    }
+    EXPECT_EQ(type->FindField(10), nullptr);
+    EXPECT_EQ(type->FindField(600), nullptr);
+    // A field added after a search is found by the next one.
+    type->AddField()->nameHash = 600;
+    ASSERT_NE(type->FindField(600), nullptr);
+    EXPECT_EQ(type->FindField(600) - type->fields.begin(), 100);
+    ASSERT_TRUE(type->ResizeFields(50));
+    EXPECT_EQ(type->FindField(598), nullptr);
+    ASSERT_NE(type->FindField(548), nullptr);
+    EXPECT_EQ(type->FindField(548) - type->fields.begin(), 48);
+}

@@ -187,3 +187,28 @@ TEST(ObjectList, ClearDestroysEveryObject)
     ASSERT_TRUE(list.Append(node));
     EXPECT_EQ(list[0]->ObjectId(), 6u);
 }
+
+TEST(ChildLookup, FindsTheFirstChildOfANameHashAsFindChildDoes)
+{
+    // Below and above the size from which children are indexed; every third name hash
+    // repeats an earlier one.
+    for (uint32_t count : {0u, 5u, 31u, 32u, 200u}) {
+        NodePtr parent(NewNode());
+        SetupNode(parent.get(), 0x1234u, 0, false, 0);
+        ASSERT_TRUE(parent->IsComposite());
+        for (uint32_t i = 0; i < count; ++i) {
+            CValueNode* child = NewNode();
+            SetupNode(child, kHashCInt, i % 3 == 2 ? i / 2 : 1000 - i, false, 0);
+            child->SetU32(i);
+            AppendChild(parent.get(), child);
+        }
+        const CChildLookup lookup(*parent);
+        for (uint32_t hash = 0; hash <= 1001; ++hash) {
+            EXPECT_EQ(lookup.Find(hash), FindChild(parent.get(), hash)) << count << " " << hash;
+        }
+    }
+    // A value node has no children to find.
+    NodePtr value(NewNode());
+    SetupNode(value.get(), kHashCInt, 7, false, 0);
+    EXPECT_EQ(CChildLookup(*value).Find(0), nullptr);
+}

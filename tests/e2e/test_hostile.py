@@ -117,6 +117,27 @@ def single_object_file(type, bits, types=None):
     return fx.HEADER + fx.type_table(types or [type]) + objects(type, (type.name_hash, 1, bits))
 
 
+EMPTY = fx.CompositeType("cEmpty")
+
+
+def zero_bit_elements(count, levels):
+    """count field-less elements, which take no bits, in an array nested levels deep; an
+    array of cInt after them holds the bits that their count may not exceed."""
+    types = [fx.CompositeType("cZ%d" % i) for i in range(levels)]
+    for i in range(levels - 1):
+        types[i].add(fx.Field("z", types[i + 1]))
+    types[-1].add(fx.Field("list", EMPTY, count=fx.UNBOUNDED))
+    types[-1].add(fx.Field("blob", "cInt", count=fx.UNBOUNDED))
+    w = fx.BitWriter()
+    w.u32(types[0].name_hash)
+    w.u32(1)
+    w.varuint(count)
+    w.varuint(count // 32 + 1)
+    for _ in range(count // 32 + 1):
+        w.u32(0)
+    return fx.HEADER + fx.type_table(types + [EMPTY]) + w.data()
+
+
 DEEP = chain(1025)
 FIRST_FIELD_BYTE = (bits_before_first_field() + 7) // 8
 
@@ -152,6 +173,8 @@ GENTEXT_CASES = [
     ("float_range_extreme", single_object_file(FLOAT_EXTREME, lambda w: w.u32(0)), 1, LOAD_FAILED),
     ("float_range_nan", single_object_file(FLOAT_NAN, lambda w: w.u32(0)), 1, LOAD_FAILED),
     ("float_range_infinite", single_object_file(FLOAT_INF, lambda w: w.u32(0)), 1, LOAD_FAILED),
+    # 40 KB whose 100,000 elements would print 200 MB: each line indented 1,000 levels.
+    ("text_amplified", zero_bit_elements(100000, 1000), 1, b"Failed to generate text.\r\n"),
 ]
 
 # Files that are odd but valid: they must convert, to exactly this text.
@@ -306,15 +329,19 @@ def test_hostile_game_folder(tool):
 # Memory
 
 # Peak resident memory may be at most this constant plus this many bytes per input byte.
-# The constant holds the executable, the runtime and what any run touches (about 14 MiB
-# measured) with room to spare; the multiple holds the node budget of object loading (2
-# nodes a bit, 48 bytes each: 768 bytes per input byte) with the text it prints.
-MEMORY_CONSTANT = 48 << 20
+# The constant holds what every run touches (about 14 MiB measured: the executable, the
+# runtime, the pools' first blocks) and the text that gentext may always write (32 MiB);
+# the multiple holds the node budget of object loading (2 nodes a bit, 48 bytes each: 768
+# bytes per input byte) and gentext's text limit of 1024 bytes per input byte, counted
+# twice for the copy when the text buffer grows past its reservation.
+MEMORY_CONSTANT = 64 << 20
 MEMORY_PER_BYTE = 4096
 
 
 def peak_memory(tool, args):
-    """The child's peak resident memory in bytes (Linux reports ru_maxrss in KiB)."""
+    """The child's peak resident memory in bytes (Linux reports ru_maxrss in KiB). It also
+    counts the copy of this Python process that ran before the exec, some 20 MiB, which
+    the constant covers."""
     with open(os.devnull, "wb") as null:
         process = subprocess.Popen([tool.exe] + list(args), cwd=tool.work, stdout=null, stderr=null)
         _, status, usage = os.wait4(process.pid, 0)
@@ -343,6 +370,9 @@ def test_hostile_memory_bound(tool):
     for name, text, _, _ in GENBIN_CASES:
         write(tool.path(name + ".txt"), text)
         runs.append((["genbin", name + ".txt", "out.bin"], len(text) + len(LIBRARY)))
+    # Valid, but 125 KB that load into two million nodes and print 8 MB.
+    write(tool.path("zero_bit_elements.bin"), zero_bit_elements(1000000, 1))
+    runs.append((["gentext", "zero_bit_elements.bin", "out.txt"], os.path.getsize(tool.path("zero_bit_elements.bin"))))
     for args, size in runs:
         peak = peak_memory(tool, args)
         bound = MEMORY_CONSTANT + MEMORY_PER_BYTE * size

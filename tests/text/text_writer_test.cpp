@@ -188,6 +188,21 @@ TEST(GenerateText, EmptyListsTypesAndArrays)
     EXPECT_EQ(Text(out), "cEmpty 1 {\r\n}\r\ncHolder 4294967295 {\r\n\tList = [\r\n\t]\r\n}\r\n");
 }
 
+TEST(GenerateText, StopsOnceTheTextPassesTheLimit)
+{
+    Example ex;
+    CStringBufferA out;
+    ASSERT_TRUE(GenerateText(ex.objects, ex.database, Builtins(), out));
+    const std::string whole = Text(out);
+    EXPECT_TRUE(GenerateText(ex.objects, ex.database, Builtins(), out, whole.size()));
+    EXPECT_EQ(Text(out), whole);
+    for (uint64_t limit : {uint64_t{0}, uint64_t{20}, uint64_t{whole.size() - 1}}) {
+        EXPECT_FALSE(GenerateText(ex.objects, ex.database, Builtins(), out, limit)) << limit;
+        EXPECT_GT(out.Length(), limit);
+        EXPECT_EQ(Text(out), whole.substr(0, out.Length())) << limit;
+    }
+}
+
 TEST(WriteIndent, AppendsOneTabPerLevel)
 {
     for (uint32_t depth : {0u, 1u, 15u, 16u, 20u, 33u}) {

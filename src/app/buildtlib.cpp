@@ -1,11 +1,100 @@
-// The buildtlib command: merge the type tables of every object file below a folder.
+// The buildtlib command: merge the type tables of every object file below a folder into
+// one type library file, with a progress line on standard error when it is a terminal.
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "app/commands.h"
+#include "app/file_io.h"
+#include "app/folder_scan.h"
+#include "data/type_database.h"
+#include "data/type_library.h"
+#include "data/type_table.h"
+#include "platform/platform.h"
+
+namespace {
+
+// An object file starts with four zero bytes and "v002"; its type table follows.
+constexpr uint8_t kObjectFileHeader[8] = {0, 0, 0, 0, 'v', '0', '0', '2'};
+
+constexpr const char* kDefaultLibraryName = "VLM.tl";
+
+// A one-line count of the work done, redrawn in place a few times a second on a
+// terminal and erased before the result line. Silent when standard error is no terminal
+// and for runs that end before the first redraw is due.
+class CProgressLine {
+public:
+    CProgressLine() : enabled_(platform::IsErrorTerminal()), last_(std::chrono::steady_clock::now()) {}
+
+    void Show(uint64_t folders, uint64_t files, uint64_t types)
+    {
+        if (!enabled_) {
+            return;
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (now - last_ < kInterval) {
+            return;
+        }
+        last_ = now;
+        char line[160];
+        int length = snprintf(line, sizeof(line), "\r%llu folders, %llu files read, %llu types",
+                              static_cast<unsigned long long>(folders), static_cast<unsigned long long>(files),
+                              static_cast<unsigned long long>(types));
+        if (length <= 0) {
+            return;
+        }
+        uint64_t width = static_cast<uint64_t>(length) < sizeof(line) ? static_cast<uint64_t>(length) - 1
+                                                                       : sizeof(line) - 2;
+        if (width > width_) {
+            width_ = width;
+        }
+        platform::WriteError(line);
+    }
+
+    void Erase()
+    {
+        if (width_ == 0) {
+            return;
+        }
+        char blank[160];
+        blank[0] = '\r';
+        std::memset(blank + 1, ' ', width_);
+        blank[width_ + 1] = '\r';
+        blank[width_ + 2] = 0;
+        platform::WriteError(blank);
+        width_ = 0;
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kInterval{250};
+
+    bool enabled_;
+    uint64_t width_ = 0;  // the widest line shown, without its carriage return
+    std::chrono::steady_clock::time_point last_;
+};
+
+struct CBuildProgress {
+    CProgressLine line;
+    uint64_t folders = 0;
+};
+
+void ShowScanProgress(void* context, uint64_t foldersListed)
+{
+    CBuildProgress& progress = *static_cast<CBuildProgress*>(context);
+    progress.folders = foldersListed;
+    progress.line.Show(foldersListed, 0, 0);
+}
+
+bool HasObjectFileHeader(const CByteBuffer& file)
+{
+    return file.Used() >= sizeof(kObjectFileHeader) &&
+           std::memcmp(file.Data(), kObjectFileHeader, sizeof(kObjectFileHeader)) == 0;
+}
+
+}  // namespace
 
 int RunBuildTypelib(int argc, char** argv)
 {
-    (void)argv;
     if (argc < 1) {
         printf("buildtlib - generate typelib\n");
         printf("<Game folder> [output file]\n");
@@ -13,6 +102,37 @@ int RunBuildTypelib(int argc, char** argv)
         printf("[output file] - Output typelib file, defaults to \"VLM.tl\"\n");
         return kExitUsage;
     }
-    // The scan itself is not built yet.
-    return kExitFailure;
+    const char* gameFolder = argv[0];
+    const char* outputName = argc >= 2 ? argv[1] : kDefaultLibraryName;
+
+    CBuildProgress progress;
+    BinFileList files;
+    ScanBinFiles(files, gameFolder, ShowScanProgress, &progress);
+
+    // The first definition of a type wins, so the scan's order decides the library. A
+    // file that cannot be read, lacks the header or holds a broken table adds what it
+    // can and the scan goes on.
+    CTypeDatabase database;
+    CByteBuffer file;
+    uint64_t filesRead = 0;
+    while (const char* path = files.Next()) {
+        if (LoadFile(path, file) && HasObjectFileHeader(file)) {
+            ReadTypeTable(database, file.Data() + sizeof(kObjectFileHeader), file.Used() - sizeof(kObjectFileHeader));
+        }
+        ++filesRead;
+        progress.line.Show(progress.folders, filesRead, database.Count());
+    }
+    AddSupplementaryTypes(database);
+    progress.line.Erase();
+
+    if (!WriteTypeLibrary(database, file)) {
+        printf("Failed to generate typelib data.\n");
+        return kExitFailure;
+    }
+    if (!SaveFile(outputName, file)) {
+        printf("Failed to write \"%s\".\n", outputName);
+        return kExitFailure;
+    }
+    printf("Successfully generated \"%s\".\n", outputName);
+    return kExitSuccess;
 }

@@ -1,12 +1,28 @@
-// The genbin command: a text file back to an object file, with the types of VLM.tl.
+// The genbin command: a text file back to an object file, with the types of VLM.tl, the
+// type library beside the executable.
 #include <cstdio>
+#include <cstring>
 
 #include "app/commands.h"
+#include "app/file_io.h"
+#include "app/name_files.h"
+#include "base/byte_buffer.h"
+#include "base/string_buffer.h"
+#include "data/object_index.h"
+#include "data/object_writer.h"
+#include "data/type_database.h"
+#include "data/type_library.h"
+#include "data/value_node.h"
+#include "names/name_dictionary.h"
+#include "text/text_parser.h"
+#include "types/builtin_type.h"
+
+namespace {
+
+}  // namespace
 
 int RunGenBin(int argc, char** argv, const char* exeFolder)
 {
-    (void)argv;
-    (void)exeFolder;
     if (argc < 1) {
         printf("Generate bin from text file\n");
         printf("<Input file> [output file]\n");
@@ -14,6 +30,59 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         printf("[output file] - Output bin file, defaults to inputfile.bin\n");
         return kExitUsage;
     }
-    // The conversion itself is not built yet.
-    return kExitFailure;
+    const char* input = argv[0];
+
+    // Declared in the order of creation, so that they are released in reverse: the
+    // objects before the dictionary that may name them, everything before the types.
+    TStringBufferA<260> outputName;
+    if (argc >= 2) {
+        outputName.Assign(argv[1]);
+    } else {
+        DeriveOutputName(input, ".txt", ".bin", outputName);
+    }
+    CStringBufferA text;
+    CByteBuffer output(8192);
+    CByteBuffer library(8192);
+    CTypeDatabase typeDatabase;
+
+    // The library is looked for beside the executable only, and a missing or damaged one
+    // is reported before the input is opened.
+    JoinPath(exeFolder, "VLM.tl", text);
+    if (!LoadFile(text.Data(), library)) {
+        printf("Failed to load VLM.tl, make sure it's in the same folder as VLMBinTool.exe.\r\n");
+        return kExitFailure;
+    }
+    if (!ReadTypeLibrary(typeDatabase, library)) {
+        printf("Failed to parse VLM.tl, try rebuilding it with -buildtlib <VLM install path>\r\n");
+        return kExitFailure;
+    }
+    if (!LoadTextFile(input, text)) {
+        printf("Failed to load \"%s\".\r\n", input);
+        return kExitFailure;
+    }
+
+    CBuiltinTypeMap builtinTypeMap;
+    BuildBuiltinTypeMap(builtinTypeMap);
+    CObjectIndex objectsById(typeDatabase);
+    NameDictionary dictionary;
+    LoadNameDictionary(dictionary, exeFolder, objectsById);
+    CObjectList objects;
+    CStringBufferA parseMessage;
+
+    if (!ParseObjects(objects, typeDatabase, builtinTypeMap, text.Data(), parseMessage)) {
+        printf("Failed to load objects.\r\n");
+        printf("%s\r\n", parseMessage.Data());
+        return kExitFailure;
+    }
+    objectsById.Build(objects);
+    if (!SaveObjects(objects, typeDatabase, builtinTypeMap, output)) {
+        printf("Failed to serialize objects.\r\n");
+        return kExitFailure;
+    }
+    if (!SaveFile(outputName.Data(), output)) {
+        printf("Failed to write \"%s\".\r\n", outputName.Data());
+        return kExitFailure;
+    }
+    printf("Successfully wrote \"%s\".\r\n", outputName.Data());
+    return kExitSuccess;
 }

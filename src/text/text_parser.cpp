@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "data/object_loader.h"
 #include "names/name_hash.h"
 #include "text/lexer.h"
 #include "types/type_hashes.h"
@@ -34,19 +35,12 @@ uint32_t IdentifierHash(const CLexer& lexer)
     return NameHash(lexer.IdentifierText().Data());
 }
 
-// A node set up as a composite value. The storage rule alone would give a value layout
-// to a composite type whose hash is one of the string storage hashes; such a node must
-// hold children all the same.
+// A node set up as a composite value of the type, or null when the pool has none.
 CValueNode* NewCompositeNode(uint32_t typeHash, uint32_t nameHash)
 {
     CValueNode* node = NewNode();
-    if (node == nullptr) {
-        return nullptr;
-    }
-    SetupNode(node, typeHash, nameHash, false, 0);
-    if (!node->IsComposite()) {
-        std::memset(&node->payload, 0, sizeof node->payload);
-        node->kind = kKindComposite;
+    if (node != nullptr) {
+        SetupCompositeNode(node, typeHash, nameHash);
     }
     return node;
 }

@@ -14,7 +14,8 @@ namespace {
 
 std::filesystem::path TempFolder(const char* name)
 {
-    auto folder = std::filesystem::temp_directory_path() / ("vlm_file_io_" + std::string(name));
+    auto folder = std::filesystem::temp_directory_path() /
+                  ("vlm_file_io_" + std::string(name) + "_" + std::to_string(platform::CurrentThreadId()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
@@ -30,6 +31,23 @@ void WriteAll(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
+}
+
+// The path as UTF-8 bytes, whatever the system's narrow code page is.
+std::string Utf8(const std::filesystem::path& path)
+{
+    std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+int CountEntries(const std::filesystem::path& folder)
+{
+    int entries = 0;
+    for (auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++entries;
+    }
+    return entries;
 }
 
 }  // namespace
@@ -112,10 +130,32 @@ TEST(FileIo, LoadAndSave)
     EXPECT_FALSE(LoadTextFile(missing.c_str(), text));
     EXPECT_FALSE(LoadFile(folder.string().c_str(), buffer)) << "a folder is not a file";
 
-    auto utf8 = (folder / "n\xC3\xA9w.txt").string();
+    // The text loader takes its name in UTF-8, on every system.
+    auto utf8 = folder / std::u8string(u8"n\u00E9w \u4E2D.txt");
     WriteAll(utf8, "caf\xC3\xA9");
-    ASSERT_TRUE(LoadTextFile(utf8.c_str(), text));
+    ASSERT_TRUE(LoadTextFile(Utf8(utf8).c_str(), text));
     EXPECT_STREQ(text.Data(), "caf\xC3\xA9");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FileIo, FilesOf4GiBOrMoreAreRefused)
+{
+    // A sparse file: its size is what counts, and it takes no room on the disk.
+    auto folder = TempFolder("huge");
+    auto huge = folder / "huge.bin";
+    WriteAll(huge, "x");
+    std::error_code error;
+    std::filesystem::resize_file(huge, 0x100000000ull, error);
+    if (error) {
+        GTEST_SKIP() << "no sparse files here: " << error.message();
+    }
+    CByteBuffer buffer(8192);
+    EXPECT_FALSE(LoadFile(huge.string().c_str(), buffer));
+    EXPECT_EQ(buffer.Capacity(), 0u) << "refused before any allocation";
+    CStringBufferA text;
+    EXPECT_FALSE(LoadTextFile(Utf8(huge).c_str(), text));
+    EXPECT_STREQ(text.Data(), "");
+    std::filesystem::remove_all(folder);
 }
 
 TEST(FileIo, FailedWriteKeepsExistingTarget)
@@ -132,11 +172,9 @@ TEST(FileIo, FailedWriteKeepsExistingTarget)
     EXPECT_EQ(ReadAll(target), "precious");
     ASSERT_TRUE(SaveFile(target.string().c_str(), "new", 3));
     EXPECT_EQ(ReadAll(target), "new");
-    // No temporary file is left behind.
-    int entries = 0;
-    for (auto& entry : std::filesystem::directory_iterator(folder)) {
-        (void)entry;
-        ++entries;
-    }
-    EXPECT_EQ(entries, 2);
+    ASSERT_TRUE(SaveFile(target.string().c_str(), "", 0));
+    EXPECT_EQ(ReadAll(target), "");
+    EXPECT_EQ(CountEntries(folder), 2) << "no temporary file is left behind";
+    EXPECT_FALSE(SaveFile("", "x", 1));
+    std::filesystem::remove_all(folder);
 }

@@ -1,6 +1,7 @@
 """Shared pieces of the end-to-end tests: the executable in a scratch folder of its own,
 and the expectations on its output."""
 import os
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -17,7 +18,10 @@ class Tool:
     """The executable installed in a scratch folder of its own."""
 
     def __init__(self, exe, runner):
-        self.runner = runner.split() if runner else []
+        self.runner = shlex.split(runner) if runner else []
+        if self.runner and os.path.exists(self.runner[0]):
+            # The runner is started from the scratch folder: a relative path would break.
+            self.runner[0] = os.path.abspath(self.runner[0])
         self.folder = tempfile.mkdtemp(prefix="vlm_e2e_")
         self.exe = os.path.join(self.folder, os.path.basename(exe))
         shutil.copy2(exe, self.exe)

@@ -67,18 +67,11 @@ def test_gentext_text_format_example(tool):
                 b'\t\tEnabled = "true"\r\n\t}\r\n\tValues = [\r\n\t\t"1"\r\n\t\t"2"\r\n\t]\r\n'
                 b'\tItems = [\r\n\t{\r\n\t\tEnabled = "false"\r\n\t}\r\n\t]\r\n}\r\n')
     expect(read(tool.path("example.txt")) == expected, "the text format's example")
-    # With a name for the object the header line carries it.
-    fx.Names(hash_txt=b"Crate\r\n").install(tool.folder)
-    ids = fx.string_table([(1234, b"Crate")])
-    fx.Names(ids=ids).install(tool.folder)
-    names = fx.Names(hash_txt=b"x\n")
-    # Object 1234 is named through the name list only when its ID is a name's hash; use
-    # an object whose ID is the hash of "Crate".
+    # An object whose ID is the hash of a listed name carries that name in its header.
     named = fx.Obj(example, fx.name_hash("Crate"), obj.values)
     convert(tool, [example, inner], [named], fx.Names(hash_txt=b"Crate\r\n"), "named.bin")
     header = read(tool.path("named.txt")).split(b"\r\n")[0]
     expect(header == b"cExample /* %d */ 'Crate' {" % fx.name_hash("Crate"), "named header %r" % header)
-    del names
 
 
 def test_gentext_output_names(tool):
@@ -135,9 +128,12 @@ def test_gentext_failures(tool):
     write(tool.path("out.txt"), b"keep me")
     for k, data in enumerate(loads):
         write(tool.path("bad.bin"), data)
-        expect_run(tool, ["gentext", "bad.bin", "out.txt"], 1, b"Failed to load objects.\r\n")
+        expect_run(tool, ["gentext", "bad.bin"], 1, b"Failed to load objects.\r\n")
         expect(not os.path.exists(tool.path("bad.txt")), "case %d: no output" % k)
+        expect_run(tool, ["gentext", "bad.bin", "out.txt"], 1, b"Failed to load objects.\r\n")
         expect(read(tool.path("out.txt")) == b"keep me", "case %d: existing output untouched" % k)
+    expect_run(tool, ["gentext", "missing.bin"], 1, b'Failed to load "missing.bin".\r\n')
+    expect(not os.path.exists(tool.path("missing.txt")), "no output for a missing input")
     expect_run(tool, ["gentext", "missing.bin", "out.txt"], 1, b'Failed to load "missing.bin".\r\n')
     write(tool.path("clash.bin"), fx.HEADER + fx.type_table([clash]) + w.data())
     expect_run(tool, ["gentext", "clash.bin", "out.txt"], 1, b"Failed to generate text.\r\n")
@@ -207,7 +203,7 @@ def dictionary_fixture():
                                    "Ref": h("it's \"odd\"\t\\"), "Target": [0, h("Barrel"), 77, 5]}),
         fx.Obj(item, 77, {"Id": h("caf\u00e9"), "Text": 12345, "Sound": h("TXT_HELLO"), "Ref": h("Nameless"),
                           "Target": [h("cItem"), 1]}),
-        fx.Obj(item, 5, {"Id": 0, "Text": 0, "Sound": 0, "Ref": 0, "Target": []}),
+        fx.Obj(item, 5, {"Id": h(b"bad \xff name"), "Text": 0, "Sound": 0, "Ref": 0, "Target": []}),
     ]
     hash_txt = (b"Barrel\r\nTXT_HELLO\n\nit's \"odd\"\t\\\rcaf\xc3\xa9\r\n\xef\xbb\xbfBOM\nbad \xff name\n")
     ids = fx.string_table([(h("TXT_HELLO"), b"Hello from ids"), (h("cItem"), b"ids says item")])

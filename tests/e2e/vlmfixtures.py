@@ -39,7 +39,15 @@ escape_string(b), extended_identifier(b), comment_text(b)
                                        the three escaping forms of the text
 BUILTIN_TYPES                          the 48 built-in type names, in registration order
 ENCODINGS                              built-in type name -> encodings its binary form supports
-random_value(type_name, field, rng)    a value of the type that survives a round trip
+random_value(type_name, field, rng, exact=False)
+                                       a random value of the type for the field's encoding
+random_values(type, rng, exact=False)  random values for every field of a composite type
+every_type_fields()                    fields covering every built-in type and encoding,
+                                       single and array
+database(types)                        {hash: type} as gentext sees a file's types (first
+                                       definition wins, supplementary types added)
+example_types(), example_objects(), example_file()
+                                       the content of examples/example.bin
 
 Built-in values: cBool a bool; cByte, cShort, cInt an int (as stored: a signed or unsigned
 reading of its bits by the field's unsigned flag); the hash types, cPointer and flag
@@ -51,7 +59,6 @@ read_back gives it.
 """
 import math
 import os
-import random
 import struct
 import sys
 
@@ -613,10 +620,11 @@ def value_text(field, value, lookup):
     raise ValueError("not a built-in type: %r" % t)
 
 
-def random_value(type_name, field, rng):
-    """A value of the type that the field's encoding holds and that prints back the
-    same after a round trip through the text (floats exact in six digits for raw
-    encodings, quantised values for the others, which read_back rounds)."""
+def random_value(type_name, field, rng, exact=False):
+    """A random value of the type for the field's encoding. Floats of raw encodings are
+    arbitrary singles, whose six-digit text need not give the same bits back; with exact
+    they are multiples of 1/4 below 10000 in magnitude, which it does. Quantised
+    encodings store the nearest step (read_back gives it)."""
     t = type_name
     if t == "cGameObjectHnd":
         return (rng.getrandbits(32), rng.getrandbits(32))
@@ -647,6 +655,8 @@ def random_value(type_name, field, rng):
             if t == "cQuat" and field.encoding == 7:
                 return rng.uniform(-1.1, 1.1)
             sign = rng.choice((-1.0, 1.0))
+            if exact:
+                return sign * rng.randint(0, 39999) / 4.0
             return f32(sign * rng.choice((0.0, 1.0, 0.5, rng.uniform(0.001, 1000.0),
                                           2.0 ** rng.randint(-14, 16) * rng.uniform(1, 2))))
         values = tuple(one() for _ in range(n))
@@ -993,14 +1003,14 @@ def every_type_fields(arrays=True):
     return fields
 
 
-def random_values(type, rng, depth=0):
+def random_values(type, rng, exact=False):
     """Random values for every field of a composite type (arrays of 0 to 3 elements)."""
     values = {}
     for field in type.fields:
         def one():
             if field.is_builtin:
-                return random_value(field.type_name, field, rng)
-            return random_values(field.type, rng, depth + 1)
+                return random_value(field.type_name, field, rng, exact)
+            return random_values(field.type, rng, exact)
         if field.count == 0:
             values[field.name] = one()
         else:

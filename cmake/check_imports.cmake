@@ -1,0 +1,23 @@
+# Fails unless the Windows executable EXE imports only DLLs that every Windows has, so it
+# runs from any folder with no runtime DLLs beside it.
+#   cmake -DEXE=path -DOBJDUMP=x86_64-w64-mingw32-objdump -P check_imports.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" lines "${dump}")
+set(foreign "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "DLL Name: " "" dll "${line}")
+  string(TOLOWER "${dll}" lower)
+  if(NOT lower MATCHES "^(kernel32|msvcrt|ucrtbase|ntdll|advapi32|user32|shell32|api-ms-win-.*)\\.dll$")
+    list(APPEND foreign "${dll}")
+  endif()
+endforeach()
+if(NOT lines)
+  message(FATAL_ERROR "${EXE}: no imports found")
+endif()
+if(foreign)
+  message(FATAL_ERROR "${EXE} needs DLLs that Windows does not ship: ${foreign}")
+endif()
+message(STATUS "${EXE}: imports ${lines}")

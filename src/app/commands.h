@@ -9,6 +9,10 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// The option word of gentext, first after the command word (or first of all in the
+// extension form): floats printed with the digits they need to read back exactly.
+constexpr const char* kLosslessOption = "--lossless";
+
 int RunGenText(int argc, char** argv, const char* exeFolder);
 int RunGenBin(int argc, char** argv, const char* exeFolder);
 int RunBuildTypelib(int argc, char** argv);

@@ -35,12 +35,18 @@ int Dispatch(int argc, char** argv, const char* exeFolder)
     if (AsciiCompareNoCase(first, "dumptypes") == 0) {
         return RunDumpTypes(argc - 2, argv + 2, exeFolder);
     }
+    // In the extension form gentext's option may stand before the input file.
+    int optionWords = 0;
+    if (AsciiCompareNoCase(first, kLosslessOption) == 0 && argc >= 3) {
+        optionWords = 1;
+        first = argv[2];
+    }
     TStringBufferA<64> extension;
     SplitPath(first, nullptr, &extension);
     if (AsciiCompareNoCase(extension.Data(), "bin") == 0) {
         return RunGenText(argc - 1, argv + 1, exeFolder);
     }
-    if (AsciiCompareNoCase(extension.Data(), "txt") == 0) {
+    if (optionWords == 0 && AsciiCompareNoCase(extension.Data(), "txt") == 0) {
         return RunGenBin(argc - 1, argv + 1, exeFolder);
     }
     PrintUsage();

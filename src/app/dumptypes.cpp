@@ -5,6 +5,8 @@
 
 #include "app/commands.h"
 #include "app/file_io.h"
+#include "app/name_files.h"
+#include "data/object_index.h"
 #include "data/type_library.h"
 #include "data/type_table.h"
 #include "text/type_dump.h"
@@ -31,7 +33,6 @@ bool ReadTypes(const CByteBuffer& file, CTypeDatabase& database)
 
 int RunDumpTypes(int argc, char** argv, const char* exeFolder)
 {
-    (void)exeFolder;
     if (argc < 1) {
         printf("Dump typelib info to text file\n");
         printf("<Input file> [output file]\n");
@@ -51,13 +52,18 @@ int RunDumpTypes(int argc, char** argv, const char* exeFolder)
         printf("Failed to load \"%s\".\r\n", input);
         return kExitFailure;
     }
+    // Released in reverse: the dictionary (withdrawing its lookup) before what it reads.
     CBuiltinTypeMap builtinTypes;
     BuildBuiltinTypeMap(builtinTypes);
     CTypeDatabase database;
+    CObjectIndex noObjects(database);
+    NameDictionary dictionary;
     if (!ReadTypes(file, database)) {
         printf("Failed to load types.\r\n");
         return kExitFailure;
     }
+    // Hash.txt beside the executable names field types that the table does not hold.
+    LoadNameDictionary(dictionary, exeFolder, noObjects);
     CStringBufferA text;
     DumpTypes(database, builtinTypes, text);
     if (!SaveFile(output.Data(), text.Data(), text.Length())) {

@@ -19,18 +19,6 @@
 
 namespace {
 
-// The output name when none is given: the input without a final ".txt" (exactly that,
-// case and all), followed by ".bin".
-void DefaultOutputName(const char* input, CStringBufferA& output)
-{
-    size_t length = std::strlen(input);
-    if (length >= 4 && std::memcmp(input + length - 4, ".txt", 4) == 0) {
-        length -= 4;
-    }
-    output.Assign(input, length);
-    output.Append(".bin");
-}
-
 }  // namespace
 
 int RunGenBin(int argc, char** argv, const char* exeFolder)
@@ -50,7 +38,7 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     if (argc >= 2) {
         outputName.Assign(argv[1]);
     } else {
-        DefaultOutputName(input, outputName);
+        DeriveOutputName(input, ".txt", ".bin", outputName);
     }
     CStringBufferA text;
     CByteBuffer output(8192);

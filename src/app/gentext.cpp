@@ -7,12 +7,14 @@
 #include "app/commands.h"
 #include "app/file_io.h"
 #include "app/name_files.h"
+#include "base/text_format.h"
 #include "data/object_index.h"
 #include "data/object_loader.h"
 #include "data/type_library.h"
 #include "data/type_table.h"
 #include "text/text_writer.h"
 #include "types/builtin_type.h"
+#include "types/float_text.h"
 
 namespace {
 
@@ -26,19 +28,6 @@ void PrintHelp()
     printf("<Input file> [output file]\n");
     printf("<Input file> - Input .bin file\n");
     printf("[output file] - Output text file, defaults to inputfile.txt\n");
-}
-
-// The input name with a last ".bin" (exactly those four bytes) replaced by ".txt", or
-// with ".txt" appended.
-void DeriveOutputName(const char* input, CStringBufferA& output)
-{
-    uint64_t length = std::strlen(input);
-    if (length >= 4 && std::memcmp(input + length - 4, ".bin", 4) == 0) {
-        output.Assign(input, length - 4);
-    } else {
-        output.Assign(input);
-    }
-    output.Append(".txt");
 }
 
 // The header, the type table and the objects; false for any invalid file.
@@ -63,6 +52,13 @@ bool LoadObjectFile(const CByteBuffer& file, CTypeDatabase& database, const CBui
 
 int RunGenText(int argc, char** argv, const char* exeFolder)
 {
+    // "--lossless" before the input prints every float with as many digits as it needs
+    // to read back to the same bits.
+    bool lossless = argc >= 1 && AsciiCompareNoCase(argv[0], kLosslessOption) == 0;
+    if (lossless) {
+        --argc;
+        ++argv;
+    }
     if (argc < 1) {
         PrintHelp();
         return kExitUsage;
@@ -74,7 +70,7 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     if (argc >= 2) {
         output.Assign(argv[1]);
     } else {
-        DeriveOutputName(input, output);
+        DeriveOutputName(input, ".bin", ".txt", output);
     }
     CByteBuffer file(8192);
     CStringBufferA text;
@@ -96,7 +92,10 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     }
     AddSupplementaryTypes(database);
     objectsById.Build(objects);
-    if (!GenerateText(objects, database, builtinTypes, text)) {
+    SetLosslessFloatText(lossless);
+    bool generated = GenerateText(objects, database, builtinTypes, text);
+    SetLosslessFloatText(false);
+    if (!generated) {
         printf("Failed to generate text.\r\n");
         return kExitFailure;
     }

@@ -52,16 +52,21 @@ bool EncodePackedComponent(float value, uint32_t& c)
 }
 
 // T = (maximum - minimum) / step + step x 0.5 in single precision, truncated toward zero;
-// the width is the bit length of its low 32 bits. False when T is not finite or lies
-// outside what a 64-bit integer holds (a step of 0 lands here).
+// the width is the bit length of its low 32 bits. False when T is not finite (a step of 0
+// lands here).
 bool QuantizedWidth(const CFloatRange& range, uint32_t& width)
 {
     float span = range.maximum - range.minimum;
     float steps = span / range.step;
     float half = range.step * 0.5f;
     float total = steps + half;
-    if (!std::isfinite(total) || std::fabs(total) >= 9223372036854775808.0f) {
+    if (!std::isfinite(total)) {
         return false;
+    }
+    // A float of magnitude 2^63 or more is a multiple of 2^40: its low 32 bits are 0.
+    if (std::fabs(total) >= 9223372036854775808.0f) {
+        width = 0;
+        return true;
     }
     int64_t truncated = static_cast<int64_t>(total);
     width = BitLength(static_cast<uint32_t>(static_cast<uint64_t>(truncated)));

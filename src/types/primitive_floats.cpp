@@ -6,6 +6,7 @@
 #include "data/type_database.h"
 #include "data/value_node.h"
 #include "text/lexer.h"
+#include "types/float_text.h"
 #include "types/primitive_types.h"
 #include "types/quantize.h"
 
@@ -34,7 +35,7 @@ bool ReadRawFloats(CBitReader& reader, CValueNode& value, int count)
     return !reader.Failed();
 }
 
-// The components as "%G", separated by commas.
+// The components as "%G" (more digits in lossless mode), separated by commas.
 void FormatFloats(CStringBufferA& text, const CValueNode& value, int count)
 {
     text.Clear(false);
@@ -43,7 +44,7 @@ void FormatFloats(CStringBufferA& text, const CValueNode& value, int count)
         if (i != 0) {
             text.AppendChar(',');
         }
-        size_t length = FormatFloatG(number, static_cast<double>(value.F32(i)));
+        size_t length = FormatFloatText(number, value.F32(i));
         text.Append(number, length);
     }
 }

@@ -330,6 +330,19 @@ TEST(BitStream, QuantizedFloats)
     EXPECT_FALSE(nothing.Failed());
     EXPECT_EQ(nothing.ReadQuantizedFloat(tenths), 0.0f) << "the minimum on failure";
     EXPECT_TRUE(nothing.Failed());
+
+    // T beyond 2^63 is still an integer, a multiple of 2^40: its low 32 bits are 0, so the
+    // width is 0 and the range reads its minimum without a bit; only the minimum (q = 0.5)
+    // can be written.
+    const CFloatRange vast{-2.0f, 1e30f, 1.0f};
+    CBitReader vastReader(nullptr, 0);
+    EXPECT_EQ(vastReader.ReadQuantizedFloat(vast), -2.0f);
+    EXPECT_FALSE(vastReader.Failed());
+    CByteBuffer vastBytes(16);
+    CBitWriter vastWriter(vastBytes);
+    vastWriter.WriteQuantizedFloat(vast, -2.0f);
+    EXPECT_FALSE(vastWriter.Failed());
+    EXPECT_EQ(vastWriter.Position(), 0u);
 }
 
 TEST(BitStream, QuantizedValuesTheWidthCannotHoldFailTheWrite)

@@ -46,3 +46,19 @@ def test_dumptypes_failures(tool):
         expect_run(tool, ["dumptypes", name, "out.txt"], 1, b"Failed to load types.\r\n")
     expect(not os.path.exists(tool.path("out.txt")), "no output after a failure")
     expect_run(tool, ["dumptypes", "missing.tl"], 1, b"Failed to load \"missing.tl\".\r\n")
+
+
+def test_dumptypes_names_unknown_types_from_hash_txt(tool):
+    # cB has a field of type cMissing, which the table does not hold; Hash.txt names it.
+    import vlmfixtures as fx
+    missing = fx.CompositeType("cMissing", [])
+    holder = fx.CompositeType("cB", [fx.Field("m", missing), fx.Field("n", "cInt", count=3)])
+    write(tool, "b.bin", HEADER + fx.type_table([holder]))
+    expect_run(tool, ["dumptypes", "b.bin"], 0, b"Successfully wrote \"b.txt\".\r\n")
+    expect(b" type=0x%08X single" % fx.name_hash("cMissing") in read(tool, "b.txt"), read(tool, "b.txt"))
+    with open(tool.side("Hash.txt"), "wb") as f:
+        f.write(b"cMissing\r\n")
+    expect_run(tool, ["dumptypes", "b.bin"], 0, b"Successfully wrote \"b.txt\".\r\n")
+    listing = read(tool, "b.txt")
+    expect(b"\tm hash=0x%08X type=cMissing single encoding=0\r\n" % fx.name_hash("m") in listing, listing)
+    expect(b"\tn hash=0x%08X type=cInt array[3] encoding=0\r\n" % fx.name_hash("n") in listing, listing)

@@ -1,0 +1,95 @@
+// The "%G" float text: the exact bytes at the switch points between fixed and exponent
+// form and at rounding boundaries, and agreement with the C library's own "%G" over a
+// sweep of float bit patterns.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "base/text_format.h"
+
+namespace {
+
+std::string FormatG(double value)
+{
+    char text[kFloatTextSize];
+    size_t length = FormatFloatG(text, value);
+    EXPECT_EQ(length, std::string(text).size());
+    return std::string(text, length);
+}
+
+std::string PrintfG(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%G", value);
+    return text;
+}
+
+}  // namespace
+
+TEST(FormatFloatG, SwitchPointsAndRounding)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {1e-5, "1E-05"},
+        {0.0001, "0.0001"},
+        {0.000099999949, "9.99999E-05"},
+        {0.00009999995, "0.0001"},
+        {999999.4, "999999"},
+        {999999.5, "1E+06"},
+        {1e6, "1E+06"},
+        {123456.5, "123456"},  // ties go to even
+        {123457.5, "123458"},
+        {0.1234567, "0.123457"},
+        {1.5, "1.5"},
+        {100000.0, "100000"},
+        {static_cast<double>(FLT_MAX), "3.40282E+38"},
+        {static_cast<double>(FLT_MIN), "1.17549E-38"},
+        {static_cast<double>(std::numeric_limits<float>::denorm_min()), "1.4013E-45"},
+        {1e100, "1E+100"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-std::numeric_limits<double>::infinity(), "-INF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatG(c.value), c.text) << c.text;
+        EXPECT_EQ(FormatG(c.value), PrintfG(c.value)) << c.text;
+    }
+}
+
+TEST(FormatFloatG, AgreesWithTheCLibraryOverFloatPatterns)
+{
+    // Every 32771st pattern (subnormals, both signs, all exponents), and the neighbours of
+    // the values where the form or the digit count changes.
+    int mismatches = 0;
+    auto check = [&](float f) {
+        if (std::isnan(f)) {
+            return;
+        }
+        double d = static_cast<double>(f);
+        if (FormatG(d) != PrintfG(d) && ++mismatches <= 10) {
+            ADD_FAILURE() << std::hexfloat << d << ": " << FormatG(d) << " vs " << PrintfG(d);
+        }
+    };
+    for (uint64_t pattern = 0; pattern <= 0xFFFFFFFFu; pattern += 32771) {
+        check(std::bit_cast<float>(static_cast<uint32_t>(pattern)));
+    }
+    const float edges[] = {1e-5f, 0.0001f, 999999.5f, 1e6f, 9.999995f, 0.5f, 1e38f, FLT_MAX, FLT_MIN};
+    for (float edge : edges) {
+        for (float sign : {1.0f, -1.0f}) {
+            uint32_t bits = std::bit_cast<uint32_t>(sign * edge);
+            for (uint32_t k = 0; k < 512; ++k) {
+                check(std::bit_cast<float>(bits - 256 + k));
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}

@@ -15,6 +15,9 @@ export WINEARCH=win64
 # No prompts to install the .NET or HTML runtimes, no window.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
 unset DISPLAY WAYLAND_DISPLAY
+# Wine turns Windows file names into Linux ones in the encoding of the locale: UTF-8
+# always, whatever locale the caller has.
+export LC_ALL=C.UTF-8
 mkdir -p "$(dirname "$prefix")"
 if [ ! -f "$prefix/.vlm-ready" ]; then
   # Several tests may start at once: one of them creates the prefix, the others wait.

@@ -117,8 +117,14 @@ bool WriteFileReplacing(const char* name, const void* data, uint64_t size)
     if (name == nullptr || name[0] == 0) {
         return false;
     }
-    // A target that is a folder can never be replaced by a file.
+    // A target that is a symbolic link keeps its link: the file it points to receives the
+    // new content, as an ordinary write through the link would give it.
+    char resolved[PATH_MAX];
     struct stat info;
+    if (lstat(name, &info) == 0 && S_ISLNK(info.st_mode) && realpath(name, resolved) != nullptr) {
+        name = resolved;
+    }
+    // A target that is a folder can never be replaced by a file.
     bool existed = stat(name, &info) == 0;
     if (existed && S_ISDIR(info.st_mode)) {
         return false;

@@ -178,3 +178,22 @@ TEST(FileIo, FailedWriteKeepsExistingTarget)
     EXPECT_FALSE(SaveFile("", "x", 1));
     std::filesystem::remove_all(folder);
 }
+
+TEST(FileIo, SaveThroughALinkKeepsTheLink)
+{
+    auto folder = TempFolder("link");
+    auto real = folder / "real.txt";
+    auto link = folder / "link.txt";
+    WriteAll(real, "old");
+    std::error_code error;
+    std::filesystem::create_symlink(real, link, error);
+    if (error) {
+        std::filesystem::remove_all(folder);
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    ASSERT_TRUE(SaveFile(link.string().c_str(), "new", 3));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadAll(real), "new");
+    EXPECT_EQ(CountEntries(folder), 2) << "no temporary file is left behind";
+    std::filesystem::remove_all(folder);
+}

@@ -42,14 +42,20 @@ bool GetExecutablePath(char* buffer, size_t size)
 
 FileHandle OpenForReading(const char* name)
 {
-    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a FIFO without a writer returns at once; only
+    // regular files are read (a FIFO or device would block a read or has no size).
+    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return kInvalidFile;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
         return kInvalidFile;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) {
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
     return fd;
 }

@@ -154,6 +154,8 @@ def test_buildtlib_merge_follows_scan_order(tool):
     }
     for name, data in adding_nothing.items():
         _write(tool.path("game", name), data)
+    if hasattr(os, "mkfifo"):
+        os.mkfifo(tool.path("game", "pipe.bin"))  # no writer: opening it must not wait
 
     met = [t for _, types in scanned[:5] for t in types] + cut[:2] + [t for t in scanned[5][1]]
     expected = _library(met)

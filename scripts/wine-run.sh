@@ -8,7 +8,7 @@ if [ $# -lt 1 ]; then
   echo "usage: wine-run.sh PROGRAM [ARGUMENTS...]" >&2
   exit 2
 fi
-prefix=${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vlmbintool-wine}
+prefix=${WINEPREFIX:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/vlmbintool-wine}
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 export WINEARCH=win64

@@ -19,6 +19,11 @@ constexpr uint8_t kObjectFileHeader[8] = {0, 0, 0, 0, 'v', '0', '0', '2'};
 
 constexpr const char* kDefaultLibraryName = "VLM.tl";
 
+// Loading a file first zeroes the buffer's whole capacity, so a buffer left large by one
+// big file would make every later load cost as much as that file. Above this capacity
+// the buffer is given back after use; below it one buffer serves every file.
+constexpr uint64_t kKeptBufferCapacity = 1u << 20;
+
 // A one-line count of the work done, redrawn in place a few times a second on a
 // terminal and erased before the result line. Silent when standard error is no terminal
 // and for runs that end before the first redraw is due.
@@ -118,6 +123,9 @@ int RunBuildTypelib(int argc, char** argv)
     while (const char* path = files.Next()) {
         if (LoadFile(path, file) && HasObjectFileHeader(file)) {
             ReadTypeTable(database, file.Data() + sizeof(kObjectFileHeader), file.Used() - sizeof(kObjectFileHeader));
+        }
+        if (file.Capacity() > kKeptBufferCapacity) {
+            file.Release();
         }
         ++filesRead;
         progress.line.Show(progress.folders, filesRead, database.Count());

@@ -18,8 +18,8 @@ constexpr uint64_t kNodeAllowance = 65536;
 // Clears the list, then reads objects from the reader's position until fewer than 32
 // bits remain (the padding after the last object). An object's type is looked up in the
 // database alone; field types in the built-in type map first. False when the data ends
-// inside an object, a type is unknown, a value cannot be read, an array count exceeds
-// the bits that remain, nesting passes kMaxNesting or the node budget runs out; the list
+// inside an object, a type is unknown, a value cannot be read, an array whose elements
+// take bits has more elements than bits remain, nesting passes kMaxNesting or the node budget runs out; the list
 // then holds what was read so far, for the caller to clear.
 bool LoadObjects(CObjectList& list, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
                  CBitReader& reader);

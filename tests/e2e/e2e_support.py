@@ -53,6 +53,6 @@ def expect(condition, message):
 
 def expect_run(tool, args, status, stdout, stderr=b""):
     code, out, err = tool.run(*args)
-    expect(out == stdout, "%r: stdout %r, expected %r" % (args, out, stdout))
+    expect(out == stdout, "%r: stdout %r, expected %r (exit status %d, stderr %r)" % (args, out, stdout, code, err[-2000:]))
     expect(code == status, "%r: exit status %d, expected %d" % (args, code, status))
     expect(err == stderr, "%r: stderr %r, expected %r" % (args, err, stderr))

@@ -171,6 +171,11 @@ def check_seed(tool, seed):
     # generator's order.
     table = types[:]
     rng.shuffle(table)
+    # A later definition of a type's hash is ignored: the first one wins.
+    if rng.random() < 0.5:
+        k = rng.randrange(len(table))
+        decoy = fx.CompositeType(table[k].name, [fx.Field("decoy", "cInt")], signature=1)
+        table.insert(rng.randint(k + 1, len(table)), decoy)
     write(tool.path("all.bin"), fx.object_file(table, objects))
     expect_run(tool, ["gentext", "all.bin"], 0, wrote("all.txt"))
     expected = fx.gentext(table, objects, names)

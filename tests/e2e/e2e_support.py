@@ -6,6 +6,13 @@ import shlex
 import shutil
 import subprocess
 import tempfile
+import threading
+
+# Cases run on several threads. A process started while another thread still holds the
+# copy of the executable open for writing inherits that descriptor until its own exec,
+# and running the copy then fails with "text file busy". Copies and process starts
+# (fork to exec) therefore take turns.
+_spawn_lock = threading.Lock()
 
 USAGE = (b"Velmora bin tool\n"
          b"Supported commands:\n"
@@ -41,17 +48,26 @@ class Tool:
             self.runner[0] = os.path.abspath(self.runner[0])
         self.folder = tempfile.mkdtemp(prefix="vlm_e2e_")
         self.exe = os.path.join(self.folder, os.path.basename(exe))
-        shutil.copy2(exe, self.exe)
+        with _spawn_lock:
+            shutil.copy2(exe, self.exe)
         self.work = os.path.join(self.folder, "work")
         os.makedirs(self.work)
 
     def run(self, *args, cwd=None):
         env = dict(os.environ)
         env.setdefault("WINEDEBUG", "-all")
-        result = subprocess.run(self.runner + [self.exe] + list(args), cwd=cwd or self.work,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=300)
-        stderr = _drop_foreign_wine_faults(result.stderr) if self.runner else result.stderr
-        return result.returncode, result.stdout, stderr
+        with _spawn_lock:
+            process = subprocess.Popen(self.runner + [self.exe] + list(args), cwd=cwd or self.work,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        try:
+            out, err = process.communicate(timeout=300)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            raise
+        if self.runner:
+            err = _drop_foreign_wine_faults(err)
+        return process.returncode, out, err
 
     def path(self, *parts):
         return os.path.join(self.work, *parts)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "data/object_file.h"
 #include "data/object_index.h"
 #include "data/object_loader.h"
 #include "data/type_library.h"
@@ -13,8 +14,6 @@
 #include "text/text_writer.h"
 
 namespace {
-
-constexpr uint8_t kObjectFileHeader[8] = {0, 0, 0, 0, 'v', '0', '0', '2'};
 
 // Names for small hashes and for the seeds' types and objects, some of them needing
 // escapes; string tables whose texts hold line breaks and bytes that are not UTF-8.
@@ -57,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (builtins.Count() == 0) {
         BuildBuiltinTypeMap(builtins);
     }
-    if (size < sizeof kObjectFileHeader || std::memcmp(data, kObjectFileHeader, sizeof kObjectFileHeader) != 0) {
+    if (!HasObjectFileHeader(data, size)) {
         return 0;
     }
     // The text buffer lives across runs: its 128 MiB reservation is made once, not once a
@@ -74,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FillTable(dictionary.En(), kTexts + 3, 8);
     dictionary.Install(objectsById, true);
 
-    const uint8_t* table = data + sizeof kObjectFileHeader;
-    uint64_t available = size - sizeof kObjectFileHeader;
+    const uint8_t* table = data + kObjectFileHeaderSize;
+    uint64_t available = size - kObjectFileHeaderSize;
     uint64_t tableSize = ReadTypeTable(database, table, available);
     if (tableSize == 0) {
         return 0;

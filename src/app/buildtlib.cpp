@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/object_file.h"
 #include "app/commands.h"
 #include "app/file_io.h"
 #include "app/folder_scan.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-// An object file starts with four zero bytes and "v002"; its type table follows.
-constexpr uint8_t kObjectFileHeader[8] = {0, 0, 0, 0, 'v', '0', '0', '2'};
 
 constexpr const char* kDefaultLibraryName = "VLM.tl";
 
@@ -90,12 +89,6 @@ void ShowScanProgress(void* context, uint64_t foldersListed)
     progress.line.Show(foldersListed, 0, 0);
 }
 
-bool HasObjectFileHeader(const CByteBuffer& file)
-{
-    return file.Used() >= sizeof(kObjectFileHeader) &&
-           std::memcmp(file.Data(), kObjectFileHeader, sizeof(kObjectFileHeader)) == 0;
-}
-
 }  // namespace
 
 int RunBuildTypelib(int argc, char** argv)
@@ -121,8 +114,8 @@ int RunBuildTypelib(int argc, char** argv)
     CByteBuffer file;
     uint64_t filesRead = 0;
     while (const char* path = files.Next()) {
-        if (LoadFile(path, file) && HasObjectFileHeader(file)) {
-            ReadTypeTable(database, file.Data() + sizeof(kObjectFileHeader), file.Used() - sizeof(kObjectFileHeader));
+        if (LoadFile(path, file) && HasObjectFileHeader(file.Data(), file.Used())) {
+            ReadTypeTable(database, file.Data() + kObjectFileHeaderSize, file.Used() - kObjectFileHeaderSize);
         }
         if (file.Capacity() > kKeptBufferCapacity) {
             file.Release();

@@ -11,9 +11,10 @@
 
 // A load creates at most this many nodes per bit of object data, plus kNodeAllowance:
 // values that take no bits (field-less composites, empty ranges) cannot make a few bytes
-// ask for unbounded memory.
+// ask for unbounded memory. The allowance (48 MiB of nodes) leaves room for files whose
+// deep nesting of small values needs more nodes than bits.
 constexpr uint64_t kNodesPerBit = 2;
-constexpr uint64_t kNodeAllowance = 65536;
+constexpr uint64_t kNodeAllowance = 1u << 20;
 
 // Clears the list, then reads objects from the reader's position until fewer than 32
 // bits remain (the padding after the last object). An object's type is looked up in the

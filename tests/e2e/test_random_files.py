@@ -1,7 +1,8 @@
 """Random object files: random composite types (nesting, arrays, every built-in type and
 encoding with random ranges), random objects with repeated IDs and random dictionaries.
 gentext must write exactly the text vlmfixtures expects, and gentext --lossless then
-genbin must give back the file bit for bit."""
+genbin must give back the file bit for bit, also after the text was edited as a person
+might (fields reordered, white space and comments between the tokens)."""
 import os
 import random
 
@@ -170,6 +171,11 @@ def check_seed(tool, seed):
     # generator's order.
     table = types[:]
     rng.shuffle(table)
+    # A later definition of a type's hash is ignored: the first one wins.
+    if rng.random() < 0.5:
+        k = rng.randrange(len(table))
+        decoy = fx.CompositeType(table[k].name, [fx.Field("decoy", "cInt")], signature=1)
+        table.insert(rng.randint(k + 1, len(table)), decoy)
     write(tool.path("all.bin"), fx.object_file(table, objects))
     expect_run(tool, ["gentext", "all.bin"], 0, wrote("all.txt"))
     expected = fx.gentext(table, objects, names)
@@ -185,7 +191,80 @@ def check_seed(tool, seed):
     expect_run(tool, ["gentext", "--lossless", "in.bin"], 0, wrote("in.txt"))
     expect_run(tool, ["genbin", "in.txt", "out.bin"], 0, wrote("out.bin"))
     expect(read(tool.path("out.bin")) == image, "seed %d: gentext --lossless then genbin changed the file" % seed)
+    # The same text edited by hand gives the same file.
+    write(tool.path("edited.txt"), edited_text(read(tool.path("in.txt")), rng))
+    expect_run(tool, ["genbin", "edited.txt"], 0, wrote("edited.bin"))
+    expect(read(tool.path("edited.bin")) == image, "seed %d: genbin of the edited text" % seed)
     os.remove(tool.side("VLM.tl"))
+
+
+def read_fields(lines, i, depth):
+    """The fields of one block of the tool's text from line i at the given depth, up to
+    its closing line: (name, value) with value a leaf line's rest (the quoted value and
+    any comment), a list of fields for a composite, or ("[", elements) for an array whose
+    elements are leaf texts or lists of fields. Returns the fields and the next line."""
+    fields = []
+    tabs = b"\t" * depth
+    while lines[i].startswith(tabs) and not lines[i][depth:].startswith((b"}", b"]")):
+        name, rest = lines[i][depth:].split(b" = ", 1)
+        i += 1
+        if rest == b"{":
+            value, i = read_fields(lines, i, depth + 1)
+            i += 1
+        elif rest == b"[":
+            elements = []
+            while lines[i] != tabs + b"]":
+                if lines[i] == tabs + b"{":
+                    element, i = read_fields(lines, i + 1, depth + 1)
+                    elements.append(element)
+                else:
+                    elements.append(lines[i][depth + 1:])
+                i += 1
+            value, i = ("[", elements), i + 1
+        else:
+            value = rest
+        fields.append((name, value))
+    return fields, i
+
+
+def edited_text(text, rng):
+    """The same objects as a person might write them: fields in another order, white
+    space and comments of every kind between the tokens, object IDs with a sign."""
+    def gap():
+        return rng.choice((b" ", b"\n", b"\t", b"\r\n  ", b" /* note\n*/ ", b" // note\n", b"/**/"))
+
+    def leaf(rest):
+        # A value keeps its comment, which must end its line.
+        return rest + (b"\n" if b"//" in rest else b"")
+
+    def fields_text(fields):
+        out = b""
+        for name, value in rng.sample(fields, len(fields)):
+            out += gap() + name + gap() + b"=" + gap()
+            if isinstance(value, bytes):
+                out += leaf(value)
+            elif isinstance(value, list):
+                out += b"{" + fields_text(value) + gap() + b"}"
+            else:
+                out += b"["
+                for element in value[1]:
+                    out += gap() + (leaf(element) if isinstance(element, bytes) else
+                                    b"{" + fields_text(element) + gap() + b"}")
+                out += gap() + b"]"
+        return out
+
+    lines = text.split(b"\r\n")
+    out, i = b"", 0
+    while lines[i]:
+        header = lines[i][:-2]
+        type_name, object_id = header.split(b" ", 1)
+        if object_id.isdigit():
+            object_id = rng.choice((b"", b"+", b"-")) + object_id
+        out += gap() + type_name + gap() + object_id + gap() + b"{"
+        fields, i = read_fields(lines, i + 1, 1)
+        out += fields_text(fields) + gap() + b"}"
+        i += 1
+    return out + gap()
 
 
 def first_difference(a, b):

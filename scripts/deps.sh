@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Installs with apt-get the Debian packages that building and testing need, and only the
-# ones that are missing:  deps.sh [linux|windows|all]   (default: all)
+# ones that are missing; apt-get update runs once, and only when something is missing.
+#   deps.sh [GROUP...]   (default: all)
 #   linux    the native build and its tests
 #   windows  the cross build for 64-bit Windows and wine to run its tests
 set -euo pipefail
 
 linux=(cmake ninja-build g++ libgtest-dev python3)
 windows=(cmake ninja-build python3 googletest g++-mingw-w64-x86-64-posix wine wine64)
-case "${1:-all}" in
-  linux) wanted=("${linux[@]}") ;;
-  windows) wanted=("${windows[@]}") ;;
-  all) wanted=("${linux[@]}" "${windows[@]}") ;;
-  *) echo "usage: deps.sh [linux|windows|all]" >&2; exit 2 ;;
-esac
+wanted=()
+for group in "${@:-all}"; do
+  case "$group" in
+    linux) wanted+=("${linux[@]}") ;;
+    windows) wanted+=("${windows[@]}") ;;
+    all) wanted+=("${linux[@]}" "${windows[@]}") ;;
+    *) echo "usage: deps.sh [linux|windows|all]..." >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -4,31 +4,45 @@
 # all legs run, and the script fails when any of them failed.
 #   test.sh [LEG...]   (default: every leg)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
-# name | build folder | deps group | extra cmake arguments
+# One line a leg: name | build folder | package group (scripts/deps.sh) | extra cmake
+# arguments (they come after -DCMAKE_BUILD_TYPE=Release and may override it).
 legs=(
   "linux|build-linux|linux|"
   "windows|build-windows|windows|-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake"
 )
 
 selected=("$@")
+chosen=()
+groups=()
+for leg in "${legs[@]}"; do
+  IFS='|' read -r name folder group extra <<<"$leg"
+  if [ ${#selected[@]} -eq 0 ] || [[ " ${selected[*]} " == *" $name "* ]]; then
+    chosen+=("$leg")
+    groups+=("$group")
+  fi
+done
+if [ ${#chosen[@]} -eq 0 ]; then
+  echo "test.sh: no such leg: $*" >&2
+  exit 2
+fi
+
+# Everything the chosen legs need, installed in one go.
+start=$SECONDS
+bash scripts/deps.sh "${groups[@]}" || exit 1
+echo "=== packages ready in $((SECONDS - start))s"
+
 jobs=${VLM_JOBS:-2}
 failed=()
 summary=()
-for leg in "${legs[@]}"; do
+for leg in "${chosen[@]}"; do
   IFS='|' read -r name folder group extra <<<"$leg"
-  if [ ${#selected[@]} -gt 0 ] && [[ " ${selected[*]} " != *" $name "* ]]; then
-    continue
-  fi
   echo "=== $name: $folder"
   start=$SECONDS
   status=0
-  bash scripts/deps.sh "$group" || status=$?
-  if [ $status -eq 0 ]; then
-    # shellcheck disable=SC2086
-    cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release $extra || status=$?
-  fi
+  # shellcheck disable=SC2086
+  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release $extra || status=$?
   if [ $status -eq 0 ]; then
     cmake --build "$folder" -j "$jobs" || status=$?
   fi
@@ -46,8 +60,4 @@ done
 
 echo "=== summary"
 printf '%s\n' "${summary[@]}"
-if [ ${#summary[@]} -eq 0 ]; then
-  echo "no such leg: $*" >&2
-  exit 2
-fi
 [ ${#failed[@]} -eq 0 ]

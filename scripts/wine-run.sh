@@ -8,13 +8,16 @@ if [ $# -lt 1 ]; then
   echo "usage: wine-run.sh PROGRAM [ARGUMENTS...]" >&2
   exit 2
 fi
-prefix=${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vlmbintool-wine}
+prefix=${WINEPREFIX:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/vlmbintool-wine}
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 export WINEARCH=win64
 # No prompts to install the .NET or HTML runtimes, no window.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
 unset DISPLAY WAYLAND_DISPLAY
+# Wine turns Windows file names into Linux ones in the encoding of the locale: UTF-8
+# always, whatever locale the caller has.
+export LC_ALL=C.UTF-8
 mkdir -p "$(dirname "$prefix")"
 if [ ! -f "$prefix/.vlm-ready" ]; then
   # Several tests may start at once: one of them creates the prefix, the others wait.

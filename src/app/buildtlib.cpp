@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/object_file.h"
 #include "app/commands.h"
 #include "app/file_io.h"
 #include "app/folder_scan.h"
@@ -14,10 +15,13 @@
 
 namespace {
 
-// An object file starts with four zero bytes and "v002"; its type table follows.
-constexpr uint8_t kObjectFileHeader[8] = {0, 0, 0, 0, 'v', '0', '0', '2'};
 
 constexpr const char* kDefaultLibraryName = "VLM.tl";
+
+// Loading a file first zeroes the buffer's whole capacity, so a buffer left large by one
+// big file would make every later load cost as much as that file. Above this capacity
+// the buffer is given back after use; below it one buffer serves every file.
+constexpr uint64_t kKeptBufferCapacity = 1u << 20;
 
 // A one-line count of the work done, redrawn in place a few times a second on a
 // terminal and erased before the result line. Silent when standard error is no terminal
@@ -85,12 +89,6 @@ void ShowScanProgress(void* context, uint64_t foldersListed)
     progress.line.Show(foldersListed, 0, 0);
 }
 
-bool HasObjectFileHeader(const CByteBuffer& file)
-{
-    return file.Used() >= sizeof(kObjectFileHeader) &&
-           std::memcmp(file.Data(), kObjectFileHeader, sizeof(kObjectFileHeader)) == 0;
-}
-
 }  // namespace
 
 int RunBuildTypelib(int argc, char** argv)
@@ -116,8 +114,11 @@ int RunBuildTypelib(int argc, char** argv)
     CByteBuffer file;
     uint64_t filesRead = 0;
     while (const char* path = files.Next()) {
-        if (LoadFile(path, file) && HasObjectFileHeader(file)) {
-            ReadTypeTable(database, file.Data() + sizeof(kObjectFileHeader), file.Used() - sizeof(kObjectFileHeader));
+        if (LoadFile(path, file) && HasObjectFileHeader(file.Data(), file.Used())) {
+            ReadTypeTable(database, file.Data() + kObjectFileHeaderSize, file.Used() - kObjectFileHeaderSize);
+        }
+        if (file.Capacity() > kKeptBufferCapacity) {
+            file.Release();
         }
         ++filesRead;
         progress.line.Show(progress.folders, filesRead, database.Count());

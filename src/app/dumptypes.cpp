@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/object_file.h"
 #include "app/commands.h"
 #include "app/file_io.h"
 #include "app/name_files.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const uint8_t kObjectFileHeader[8] = {0, 0, 0, 0, 'v', '0', '0', '2'};
 
 // The types of a library ("BILT" then a table) or of an object file (its 8-byte header
 // then a table); false for anything else or a table that does not read.
@@ -23,8 +23,8 @@ bool ReadTypes(const CByteBuffer& file, CTypeDatabase& database)
     if (file.Used() >= 4 && std::memcmp(file.Data(), "BILT", 4) == 0) {
         return ReadTypeLibrary(database, file);
     }
-    if (file.Used() >= 8 && std::memcmp(file.Data(), kObjectFileHeader, 8) == 0) {
-        return ReadTypeTable(database, file.Data() + 8, file.Used() - 8) != 0;
+    if (HasObjectFileHeader(file.Data(), file.Used())) {
+        return ReadTypeTable(database, file.Data() + kObjectFileHeaderSize, file.Used() - kObjectFileHeaderSize) != 0;
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/object_file.h"
 #include "app/commands.h"
 #include "app/file_io.h"
 #include "app/name_files.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-// An object file starts with four zero bytes and "v002".
-constexpr uint8_t kObjectFileHeader[8] = {0, 0, 0, 0, 'v', '0', '0', '2'};
-constexpr uint64_t kObjectFileHeaderSize = sizeof(kObjectFileHeader);
 
 void PrintHelp()
 {
@@ -34,8 +32,7 @@ void PrintHelp()
 bool LoadObjectFile(const CByteBuffer& file, CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
                     CObjectList& objects)
 {
-    if (file.Used() < kObjectFileHeaderSize ||
-        std::memcmp(file.Data(), kObjectFileHeader, kObjectFileHeaderSize) != 0) {
+    if (!HasObjectFileHeader(file.Data(), file.Used())) {
         return false;
     }
     const uint8_t* table = file.Data() + kObjectFileHeaderSize;

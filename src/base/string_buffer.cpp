@@ -123,8 +123,14 @@ uint64_t CStringBufferA::Append(const char* s, uint64_t count)
     if (count == 0) {
         return length_;
     }
+    // The text may be our own: growing would free it, so find it again afterwards.
+    bool own = s >= data_ && s < data_ + capacity_;
+    uint64_t offset = own ? static_cast<uint64_t>(s - data_) : 0;
     Reserve(length_ + 1 + count);
-    std::memcpy(data_ + length_, s, count);
+    if (own) {
+        s = data_ + offset;
+    }
+    std::memmove(data_ + length_, s, count);
     length_ += count;
     data_[length_] = 0;
     return length_;

@@ -53,12 +53,20 @@ bool ReadCompositeValue(CLoadContext& context, CValueNode* parent, const CCompos
     return ReadFields(context, value, type, depth + 1);
 }
 
+// One element of an array field, of the resolved built-in or composite type.
+bool ReadElement(CLoadContext& context, CValueNode* array, const CFieldDesc& field, const CBuiltinType* builtin,
+                 const CCompositeType* elementType, uint32_t depth)
+{
+    if (builtin != nullptr) {
+        return ReadBuiltinValue(context, array, *builtin, field, 0);
+    }
+    return ReadCompositeValue(context, array, *elementType, field.typeHash, 0, depth);
+}
+
 bool ReadArray(CLoadContext& context, CValueNode* node, const CFieldDesc& field, uint32_t depth)
 {
     uint32_t count = context.reader.ReadVarUInt();
-    // Every element of a real array takes at least a bit; a count the remaining data
-    // cannot hold is refused before anything is allocated for it.
-    if (context.reader.Failed() || count > context.reader.BitsLeft()) {
+    if (context.reader.Failed()) {
         return false;
     }
     CValueNode* array = TakeNode(context);
@@ -70,20 +78,27 @@ bool ReadArray(CLoadContext& context, CValueNode* node, const CFieldDesc& field,
     if (count == 0) {
         return true;
     }
-    if (const CBuiltinType* builtin = FindBuiltinType(context.builtinTypes, field.typeHash)) {
-        for (uint32_t i = 0; i < count; ++i) {
-            if (!ReadBuiltinValue(context, array, *builtin, field, 0)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    const CCompositeType* elementType = context.database.Find(field.typeHash);
-    if (elementType == nullptr) {
+    const CBuiltinType* builtin = FindBuiltinType(context.builtinTypes, field.typeHash);
+    const CCompositeType* elementType = builtin == nullptr ? context.database.Find(field.typeHash) : nullptr;
+    if (builtin == nullptr && elementType == nullptr) {
         return false;
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!ReadCompositeValue(context, array, *elementType, field.typeHash, 0, depth)) {
+    // The elements of one field all take the same number of bits or all take some: a
+    // field's encoding fixes a built-in value's width or makes it variable (and at least
+    // a bit), and a composite value takes no bits only when its type has no array and
+    // every single field takes none. So once the first element has taken bits, a count
+    // the remaining data cannot hold is refused before anything more is allocated.
+    // Elements that take no bits (field-less composites, one-value ranges) are valid in
+    // any number; the node budget bounds them.
+    uint64_t before = context.reader.Position();
+    if (!ReadElement(context, array, field, builtin, elementType, depth)) {
+        return false;
+    }
+    if (context.reader.Position() != before && count - 1 > context.reader.BitsLeft()) {
+        return false;
+    }
+    for (uint32_t i = 1; i < count; ++i) {
+        if (!ReadElement(context, array, field, builtin, elementType, depth)) {
             return false;
         }
     }

@@ -11,15 +11,16 @@
 
 // A load creates at most this many nodes per bit of object data, plus kNodeAllowance:
 // values that take no bits (field-less composites, empty ranges) cannot make a few bytes
-// ask for unbounded memory.
+// ask for unbounded memory. The allowance (48 MiB of nodes) leaves room for files whose
+// deep nesting of small values needs more nodes than bits.
 constexpr uint64_t kNodesPerBit = 2;
-constexpr uint64_t kNodeAllowance = 65536;
+constexpr uint64_t kNodeAllowance = 1u << 20;
 
 // Clears the list, then reads objects from the reader's position until fewer than 32
 // bits remain (the padding after the last object). An object's type is looked up in the
 // database alone; field types in the built-in type map first. False when the data ends
-// inside an object, a type is unknown, a value cannot be read, an array count exceeds
-// the bits that remain, nesting passes kMaxNesting or the node budget runs out; the list
+// inside an object, a type is unknown, a value cannot be read, an array whose elements
+// take bits has more elements than bits remain, nesting passes kMaxNesting or the node budget runs out; the list
 // then holds what was read so far, for the caller to clear.
 bool LoadObjects(CObjectList& list, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
                  CBitReader& reader);

@@ -1,6 +1,7 @@
 // The object writer: collects the composite types that the objects reach (depth first,
 // each type before its fields' types, in the order first met), writes the header and
 // their table, then every object as its type hash, its ID and its field values.
+#include "data/object_file.h"
 #include "data/object_writer.h"
 
 #include <cstring>
@@ -10,9 +11,6 @@
 
 namespace {
 
-// The file header: four zero bytes and "v002".
-constexpr uint8_t kObjectFileHeader[8] = {0x00, 0x00, 0x00, 0x00, 0x76, 0x30, 0x30, 0x32};
-constexpr uint64_t kHeaderSize = sizeof kObjectFileHeader;
 
 // Images are built in a block this large from the start, so ordinary files never move.
 constexpr uint64_t kInitialImageSize = 0x1000000;
@@ -179,8 +177,8 @@ bool SaveObjects(const CObjectList& objects, const CTypeDatabase& typeDatabase, 
         }
     }
 
-    std::memcpy(buffer.Data(), kObjectFileHeader, kHeaderSize);
-    buffer.SetUsed(kHeaderSize);
+    std::memcpy(buffer.Data(), kObjectFileHeader, kObjectFileHeaderSize);
+    buffer.SetUsed(kObjectFileHeaderSize);
     CBitWriter tableWriter(buffer);
     tableWriter.WriteBits(static_cast<uint32_t>(types.Count()), 32);
     for (const CTypeSet::Entry& entry : types) {

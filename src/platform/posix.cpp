@@ -42,14 +42,20 @@ bool GetExecutablePath(char* buffer, size_t size)
 
 FileHandle OpenForReading(const char* name)
 {
-    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a FIFO without a writer returns at once; only
+    // regular files are read (a FIFO or device would block a read or has no size).
+    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return kInvalidFile;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
         return kInvalidFile;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) {
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
     return fd;
 }
@@ -117,8 +123,14 @@ bool WriteFileReplacing(const char* name, const void* data, uint64_t size)
     if (name == nullptr || name[0] == 0) {
         return false;
     }
-    // A target that is a folder can never be replaced by a file.
+    // A target that is a symbolic link keeps its link: the file it points to receives the
+    // new content, as an ordinary write through the link would give it.
+    char resolved[PATH_MAX];
     struct stat info;
+    if (lstat(name, &info) == 0 && S_ISLNK(info.st_mode) && realpath(name, resolved) != nullptr) {
+        name = resolved;
+    }
+    // A target that is a folder can never be replaced by a file.
     bool existed = stat(name, &info) == 0;
     if (existed && S_ISDIR(info.st_mode)) {
         return false;

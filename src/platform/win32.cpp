@@ -90,6 +90,9 @@ bool ReadWhole(FileHandle file, void* data, uint64_t size, uint64_t* done)
     if (size > 0xFFFFFFFFu) {
         return false;
     }
+    if (size == 0) {
+        return true;  // an empty buffer may have no storage to hand to the system
+    }
     DWORD got = 0;
     BOOL ok = ReadFile(reinterpret_cast<HANDLE>(file), data, static_cast<DWORD>(size), &got, nullptr);
     *done = got;
@@ -131,9 +134,12 @@ bool WriteFileReplacing(const char* name, const void* data, uint64_t size)
         free(temporary);
         return false;
     }
-    DWORD written = 0;
-    BOOL ok = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);
-    ok = ok && written == size;
+    BOOL ok = TRUE;
+    if (size > 0) {
+        DWORD written = 0;
+        ok = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);
+        ok = ok && written == size;
+    }
     if (!CloseHandle(handle)) {
         ok = FALSE;
     }

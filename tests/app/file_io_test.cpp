@@ -122,6 +122,9 @@ TEST(FileIo, LoadAndSave)
     WriteAll(empty, "");
     EXPECT_TRUE(LoadFile(empty.c_str(), buffer));
     EXPECT_EQ(buffer.Used(), 0u);
+    CByteBuffer fresh(8192);
+    EXPECT_TRUE(LoadFile(empty.c_str(), fresh)) << "an empty file into a buffer without storage";
+    EXPECT_EQ(fresh.Used(), 0u);
     EXPECT_TRUE(LoadTextFile(empty.c_str(), text));
     EXPECT_STREQ(text.Data(), "");
 
@@ -172,9 +175,29 @@ TEST(FileIo, FailedWriteKeepsExistingTarget)
     EXPECT_EQ(ReadAll(target), "precious");
     ASSERT_TRUE(SaveFile(target.string().c_str(), "new", 3));
     EXPECT_EQ(ReadAll(target), "new");
-    ASSERT_TRUE(SaveFile(target.string().c_str(), "", 0));
+    CByteBuffer nothing(8192);
+    ASSERT_TRUE(SaveFile(target.string().c_str(), nothing)) << "a buffer without storage writes an empty file";
     EXPECT_EQ(ReadAll(target), "");
     EXPECT_EQ(CountEntries(folder), 2) << "no temporary file is left behind";
     EXPECT_FALSE(SaveFile("", "x", 1));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FileIo, SaveThroughALinkKeepsTheLink)
+{
+    auto folder = TempFolder("link");
+    auto real = folder / "real.txt";
+    auto link = folder / "link.txt";
+    WriteAll(real, "old");
+    std::error_code error;
+    std::filesystem::create_symlink(real, link, error);
+    if (error) {
+        std::filesystem::remove_all(folder);
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    ASSERT_TRUE(SaveFile(link.string().c_str(), "new", 3));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadAll(real), "new");
+    EXPECT_EQ(CountEntries(folder), 2) << "no temporary file is left behind";
     std::filesystem::remove_all(folder);
 }

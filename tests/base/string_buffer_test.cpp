@@ -90,3 +90,20 @@ TEST(StringBuffer, AppendCodePoint)
         EXPECT_STREQ(buffer.Data(), c.bytes) << std::hex << c.c;
     }
 }
+
+TEST(StringBuffer, AppendsItsOwnTextWhileGrowing)
+{
+    // Growing frees the old block; the appended text came from that block.
+    CStringBufferA heap;
+    std::string text(200, 'a');
+    text += "0123456789";
+    heap.Assign(text.c_str());
+    heap.Append(heap.Data());
+    EXPECT_EQ(std::string(heap.Data()), text + text);
+    TStringBufferA<32> inlined;
+    inlined.Assign("0123456789abcdefghij");
+    inlined.Append(inlined.Data() + 10);
+    EXPECT_STREQ(inlined.Data(), "0123456789abcdefghijabcdefghij");
+    inlined.Append(inlined.Data());
+    EXPECT_STREQ(inlined.Data(), "0123456789abcdefghijabcdefghij0123456789abcdefghijabcdefghij");
+}

@@ -182,6 +182,27 @@ TEST(LoadObjects, CompositeWithAStringStorageHashHoldsFields)
     EXPECT_EQ(odd->FirstChild()->U32(), 4u);
 }
 
+TEST(LoadObjects, ArraysOfValuesThatTakeNoBitsLoad)
+{
+    // Field-less composites and a float range of one value take no bits, so an array of
+    // them may hold more elements than bits remain.
+    CTypeDatabase database;
+    CCompositeType* empty = database.CreateTypeIfAbsent("cEmpty", 0);
+    CCompositeType* type = database.CreateTypeIfAbsent("cA", 0);
+    AddField(type, "empties", empty->nameHash, kUnboundedCount);
+    CFieldDesc* fixed = AddField(type, "fixed", kHashCFloat, kUnboundedCount, 2);
+    fixed->floatRange = {5.0f, 5.0f, 1.0f};
+    Bits bits;
+    bits.Put(type->nameHash, 32).Put(7, 32).Var(20).Var(30);
+    CObjectList list;
+    ASSERT_TRUE(Load(list, database, bits));
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_EQ(FindChild(list[0], NameHash("empties"))->ChildCount(), 20u);
+    const CValueNode* floats = FindChild(list[0], NameHash("fixed"));
+    ASSERT_EQ(floats->ChildCount(), 30u);
+    EXPECT_EQ(floats->FirstChild()->F32(0), 5.0f);
+}
+
 // Each case builds a database and object data that must be refused.
 TEST(LoadObjects, RefusesInvalidData)
 {
@@ -222,7 +243,12 @@ TEST(LoadObjects, RefusesInvalidData)
              AddField(db.CreateTypeIfAbsent("cA", 0), "x", kHashCFloat, 0, 5);
              bits.Put(NameHash("cA"), 32).Put(7, 32).Put(0, 32);
          }},
-        {"array count beyond the remaining bits (field-less elements)",
+        {"array count beyond the remaining bits (elements of one bit)",
+         [](CTypeDatabase& db, Bits& bits) {
+             AddField(db.CreateTypeIfAbsent("cA", 0), "x", kHashCBool, kUnboundedCount);
+             bits.Put(NameHash("cA"), 32).Put(7, 32).Var(40).Put(0, 32);
+         }},
+        {"more field-less elements than the node budget",
          [](CTypeDatabase& db, Bits& bits) {
              CCompositeType* empty = db.CreateTypeIfAbsent("cEmpty", 0);
              AddField(db.CreateTypeIfAbsent("cA", 0), "x", empty->nameHash, kUnboundedCount);

@@ -1,10 +1,18 @@
 """Shared pieces of the end-to-end tests: the executable in a scratch folder of its own,
 and the expectations on its output."""
 import os
+import re
 import shlex
 import shutil
 import subprocess
 import tempfile
+import threading
+
+# Cases run on several threads. A process started while another thread still holds the
+# copy of the executable open for writing inherits that descriptor until its own exec,
+# and running the copy then fails with "text file busy". Copies and process starts
+# (fork to exec) therefore take turns.
+_spawn_lock = threading.Lock()
 
 USAGE = (b"Velmora bin tool\n"
          b"Supported commands:\n"
@@ -12,6 +20,22 @@ USAGE = (b"Velmora bin tool\n"
          b"gentext - Generate text from bin file - <Input file> [output file] - output file defaults to input file.txt\n"
          b"genbin - Generate bin from text file - <Input file> [output file] - output file defaults to input file.bin\n"
          b"dumptypes - Dump typelib info to text file - <Input file> [output file] - output file defaults to input file.txt\n")
+
+
+# wine's own service processes (its kernel emulation among them) start beside the program
+# and now and then crash while starting; wine reports that on the program's standard
+# error. Such a line names an address outside the executable's image, which is loaded at
+# 0x140000000; a crash of the tool itself names an address inside it and is kept.
+_WINE_FAULT = re.compile(rb"^wine: Unhandled page fault on \w+ access to [0-9A-Fa-f]+ at address ([0-9A-Fa-f]+) .*\n?",
+                         re.MULTILINE)
+_IMAGE_START, _IMAGE_END = 0x140000000, 0x150000000
+
+
+def _drop_foreign_wine_faults(stderr):
+    def foreign(match):
+        address = int(match.group(1), 16)
+        return b"" if not _IMAGE_START <= address < _IMAGE_END else match.group(0)
+    return _WINE_FAULT.sub(foreign, stderr)
 
 
 class Tool:
@@ -24,16 +48,26 @@ class Tool:
             self.runner[0] = os.path.abspath(self.runner[0])
         self.folder = tempfile.mkdtemp(prefix="vlm_e2e_")
         self.exe = os.path.join(self.folder, os.path.basename(exe))
-        shutil.copy2(exe, self.exe)
+        with _spawn_lock:
+            shutil.copy2(exe, self.exe)
         self.work = os.path.join(self.folder, "work")
         os.makedirs(self.work)
 
     def run(self, *args, cwd=None):
         env = dict(os.environ)
         env.setdefault("WINEDEBUG", "-all")
-        result = subprocess.run(self.runner + [self.exe] + list(args), cwd=cwd or self.work,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=300)
-        return result.returncode, result.stdout, result.stderr
+        with _spawn_lock:
+            process = subprocess.Popen(self.runner + [self.exe] + list(args), cwd=cwd or self.work,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        try:
+            out, err = process.communicate(timeout=300)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            raise
+        if self.runner:
+            err = _drop_foreign_wine_faults(err)
+        return process.returncode, out, err
 
     def path(self, *parts):
         return os.path.join(self.work, *parts)

@@ -7,6 +7,7 @@ such as VLM.tl and Hash.txt are looked for beside it), run under wine for the Wi
 build. Cases compare standard output, the exit status and output files byte for byte.
 """
 import argparse
+import concurrent.futures
 import importlib
 import os
 import sys
@@ -31,28 +32,41 @@ def collect():
     return cases
 
 
+def run_case(exe, runner, function):
+    """Runs one case in a fresh folder; None when it passed, else the failure's text."""
+    tool = e2e_support.Tool(exe, runner)
+    try:
+        function(tool)
+        return None
+    except Exception:
+        return traceback.format_exc()
+    finally:
+        tool.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--runner", default="")
     parser.add_argument("-k", default="", help="run only cases whose name contains this")
+    parser.add_argument("-j", "--jobs", type=int, default=int(os.environ.get("VLM_JOBS", "2")),
+                        help="cases run at once (each in a folder of its own)")
     options = parser.parse_args()
+    cases = [(name, function) for name, function in collect() if options.k in name]
     passed = failed = 0
-    for name, function in collect():
-        if options.k and options.k not in name:
-            continue
-        tool = e2e_support.Tool(options.exe, options.runner)
-        try:
-            function(tool)
-            passed += 1
-            print("ok      %s" % name)
-        except Exception:
-            failed += 1
-            print("FAILED  %s" % name)
-            traceback.print_exc()
-        finally:
-            tool.close()
-        sys.stdout.flush()
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
+        futures = [pool.submit(run_case, options.exe, options.runner, function) for _, function in cases]
+        # Reported in the order of the cases, whatever order they finish in.
+        for (name, _), future in zip(cases, futures):
+            failure = future.result()
+            if failure is None:
+                passed += 1
+                print("ok      %s" % name)
+            else:
+                failed += 1
+                print("FAILED  %s" % name)
+                print(failure, end="")
+            sys.stdout.flush()
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed or not passed else 0
 

@@ -1,58 +1,18 @@
-"""buildtlib: a game folder tree of object files made here, merged into a type library
-whose bytes are computed here too, so the Linux and the Windows build check the same."""
+"""buildtlib: game folder trees of object files made by vlmfixtures, merged into a type
+library whose bytes are computed here too, so the Linux and the Windows build check the
+same; and the library put to use by genbin."""
 import os
-import struct
 
+import vlmfixtures as vf
 from e2e_support import expect, expect_run
 
-CPOINTER = 0xADE538BA
-CINT = 0x2283412C
-UNBOUNDED = 0xFFFFFFFF
-OBJECT_HEADER = b"\0\0\0\0v002"
-
-
-def _name_hash(name):
-    h = 0
-    for byte in name.encode():
-        h = (h * 65599 + (byte - 256 if byte >= 128 else byte)) & 0xFFFFFFFF
-    return h
-
-
-CFLOAT = _name_hash("cFloat")
-
-
-class _Bits:
-    """A bit stream, least significant bit first."""
-
-    def __init__(self):
-        self.value = 0
-        self.count = 0
-
-    def put(self, value, width):
-        self.value |= (value & ((1 << width) - 1)) << self.count
-        self.count += width
-
-    def varuint(self, value):
-        width = value.bit_length()
-        self.put(width, 5)
-        if width:
-            self.put(value, width)
-
-    def string(self, text):
-        data = text.encode()
-        width = len(data).bit_length()
-        self.put(width, 5)
-        if width:
-            self.put(len(data), width)
-            for byte in data:
-                self.put(byte, 8)
-
-    def data(self):
-        return self.value.to_bytes((self.count + 7) // 8, "little")
+CPOINTER = vf.name_hash("cPointer")
+UNBOUNDED = vf.UNBOUNDED
+OBJECT_HEADER = vf.HEADER
 
 
 class _Reader:
-    """Reads what _Bits writes."""
+    """A bit stream read back, least significant bit first."""
 
     def __init__(self, data):
         self.value = int.from_bytes(data, "little")
@@ -94,67 +54,23 @@ def _parse_table(data):
     return types, (reader.at + 7) // 8
 
 
-def _field(name, type_hash=CINT, max_count=0, encoding=0, ranges=None):
-    return (name, type_hash, max_count, encoding, ranges)
+def _field(name, type_name="cInt", count=0, encoding=0, **ranges):
+    return vf.Field(name, type_name, count, encoding, **ranges)
 
 
-def _type(name, signature, fields, name_hash=None):
-    return (name, _name_hash(name) if name_hash is None else name_hash, signature, fields)
-
-
-def _put_type(bits, entry):
-    name, name_hash, signature, fields = entry
-    bits.string(name)
-    bits.put(name_hash, 32)
-    bits.put(signature, 32)
-    bits.put(len(fields), 32)
-    for field_name, type_hash, max_count, encoding, ranges in fields:
-        bits.string(field_name)
-        bits.put(_name_hash(field_name), 32)
-        bits.put(type_hash, 32)
-        if max_count == UNBOUNDED:
-            bits.put(1, 1)
-        else:
-            bits.put(0, 1)
-            bits.varuint(max_count)
-        bits.varuint(encoding)
-        if encoding == 1:
-            bits.put(ranges[0], 32)
-            bits.varuint(ranges[1])
-            bits.varuint(ranges[2])
-        elif encoding == 2:
-            for value in ranges:
-                bits.put(struct.unpack("<I", struct.pack("<f", value))[0], 32)
-
-
-def _table(types, count=None):
-    """A type table; and the bit offset at which each entry starts."""
-    bits = _Bits()
-    bits.put(len(types) if count is None else count, 32)
-    starts = []
-    for entry in types:
-        starts.append(bits.count)
-        _put_type(bits, entry)
-    return bits.data(), starts
+def _type(name, signature, fields):
+    return vf.CompositeType(name, fields, signature)
 
 
 def _object_file(types, tail=b"\x5a\xa5\x00\x00\x11\x22\x33\x44"):
     """Header, table, then bytes standing for the object data."""
-    return OBJECT_HEADER + _table(types)[0] + tail
-
-
-SUPPLEMENTARY = [
-    _type("cCommandEventPair", 0x59BB8F5D, [_field("Logic", CPOINTER), _field("EventToFire", CPOINTER)]),
-    _type("cRagdollPartialControllerEntry", 0xFAC1E6B6,
-          [_field("RagdollPartialController", CPOINTER), _field("RagdollBone", CPOINTER)]),
-]
+    return OBJECT_HEADER + vf.type_table(types) + tail
 
 
 def _library(types):
-    """The library buildtlib writes for a database holding these types, in this order."""
-    present = {entry[1] for entry in types}
-    merged = list(types) + [entry for entry in SUPPLEMENTARY if entry[1] not in present]
-    return b"BILT" + _table(merged)[0]
+    """The library buildtlib writes for a scan that met these types in this order: the
+    first definition of each hash, then the supplementary types that are absent."""
+    return vf.type_library(list(vf.database(types).values()))
 
 
 def _write(path, data):
@@ -172,19 +88,6 @@ def _success(name):
     return b"Successfully generated \"" + name.encode() + b"\".\n"
 
 
-def test_buildtlib_encoder_matches_known_table(tool):
-    # The encoder above against a table worked out by hand, and the name hashes of the
-    # supplementary types against their known values.
-    table, _ = _table([_type("cA", 0, [_field("x")])])
-    expect(table == bytes.fromhex("01000000C2B1204F8C3100000000800000008010"
-                                  "0F0F0000802568500400"), "encoder: %s" % table.hex())
-    expect(_name_hash("cA") == 0x0063189E and _name_hash("cInt") == CINT and _name_hash("cPointer") == CPOINTER,
-           "name hashes")
-    expect([entry[1] for entry in SUPPLEMENTARY] == [0x7C18778C, 0x6D19D075], "supplementary hashes")
-    expect([_name_hash(n) for n in ("Logic", "EventToFire", "RagdollPartialController", "RagdollBone")] ==
-           [0x89C20E3E, 0x7273FC6B, 0x4D6D35BA, 0xC5FD78C7], "supplementary field hashes")
-
-
 def test_buildtlib_without_object_files(tool):
     # Only the two supplementary types: the magic, count 2, then each with its
     # signature and two single cPointer fields of encoding 0, nothing after the table.
@@ -199,7 +102,7 @@ def test_buildtlib_without_object_files(tool):
          [("RagdollPartialController", 0x4D6D35BA, CPOINTER, 0, 0), ("RagdollBone", 0xC5FD78C7, CPOINTER, 0, 0)]),
     ], "supplementary types %r" % types)
     os.makedirs(tool.path("empty", "nothing here"))
-    _write(tool.path("empty", "readme.txt"), OBJECT_HEADER + _table([_type("cText", 1, [])])[0])
+    _write(tool.path("empty", "readme.txt"), _object_file([_type("cText", 1, [])]))
     for folder in ("empty", "empty/", "does not exist"):
         expect_run(tool, ["buildtlib", folder, "out.tl"], 0, _success("out.tl"))
         written = _read(tool.path("out.tl"))
@@ -217,42 +120,46 @@ def test_buildtlib_default_output_and_extra_arguments(tool):
 
 
 def test_buildtlib_merge_follows_scan_order(tool):
-    shared_a = _type("cShared", 0xA, [_field("fromA", CINT, 0, 1, (-5, 200, 1))])
+    # Several files define cShared and cLate differently; the file scanned first wins.
+    shared_a = _type("cShared", 0xA, [_field("fromA", "cByte", 0, 1, int_range=(-5, 200, 1))])
     shared_b = _type("cShared", 0xB, [_field("fromB")])
     shared_c = _type("cShared", 0xC, [_field("fromC")])
-    late_zed = _type("cLate", 0x2ED, [_field("zed", CFLOAT, UNBOUNDED, 2, (-1.5, 2.25, 0.125))])
+    late_zed = _type("cLate", 0x2ED, [_field("zed", "cFloat", UNBOUNDED, 2, float_range=(-1.5, 2.25, 0.125))])
     late_under = _type("cLate", 0x5F, [_field("under")])
-    own_pair = _type("cCommandEventPair", 0x1234, [_field("Mine", CINT, 16, 3)])
-    cut_types = [_type("cCut1", 1, []), _type("cCut2", 2, [_field("k", CINT, 3)]),
-                 _type("cCut3", 3, [_field("lost")])]
-    cut_table, cut_starts = _table(cut_types)
+    own_pair = _type("cCommandEventPair", 0x1234, [_field("Mine", "cInt", 16, 3)])
+    cut = [_type("cCut1", 1, []), _type("cCut2", 2, [_field("k", "cInt", 3)]), _type("cCut3", 3, [_field("lost")])]
+    # The third entry starts within the first two entries' table plus a byte of padding;
+    # three bytes on, the file ends in the middle of that entry's name.
+    cut_file = OBJECT_HEADER + vf.type_table(cut)[:len(vf.type_table(cut[:2])) + 3]
 
-    g = tool.path("game")
-    files = {
-        # Upper-cased ASCII order: "A.BIN" < "b.bin" < "Zed.bin" < "_late.bin".
-        "b.bin": _object_file([shared_b, _type("cB", 0xB0, [])]),
-        "A.BIN": _object_file([shared_a, _type("cA1", 0xA1, [_field("list", CINT, UNBOUNDED)])]),
-        "_late.bin": _object_file([late_under]),
-        "Zed.bin": _object_file([late_zed]),
+    # In scan order: each folder's files, then its folders, names in upper-cased ASCII
+    # order ("Zed.bin" before "_late.bin", which folding to lower case would reverse).
+    scanned = [
+        ("A.BIN", [shared_a, _type("cA1", 0xA1, [_field("list", "cInt", UNBOUNDED)])]),
+        ("b.bin", [shared_b, _type("cB", 0xB0, [])]),
+        ("Zed.bin", [late_zed]),
+        ("_late.bin", [late_under]),
+        (os.path.join("data.bin", "inner.bin"), [shared_c, _type("cInner", 0x1, [])]),
+        (os.path.join("sub", "deep", "deep.bin"), [own_pair, _type("cDeep", 0xD, [])]),
+    ]
+    for name, types in scanned:
+        _write(tool.path("game", name), _object_file(types))
+    _write(tool.path("game", "sub", "cut.bin"), cut_file)  # before sub/deep: files come first
+    adding_nothing = {
         "short.bin": OBJECT_HEADER[:7],
-        "foreign.bin": b"\0\0\0\0v001" + _table([_type("cForeign", 1, [])])[0],
+        "foreign.bin": b"\0\0\0\0v001" + vf.type_table([_type("cForeign", 1, [])]),
         "empty.bin": OBJECT_HEADER + b"\0\0\0\0",
         "notes.txt": _object_file([_type("cNotes", 1, [])]),
-        os.path.join("data.bin", "inner.bin"): _object_file([shared_c, _type("cInner", 0x1, [])]),
-        os.path.join("sub", "deep", "deep.bin"): _object_file([own_pair, _type("cDeep", 0xD, [])]),
-        os.path.join("sub", "cut.bin"): OBJECT_HEADER + cut_table[:cut_starts[2] // 8 + 3],
+        "bin": _object_file([_type("cNoDot", 1, [])]),
     }
-    for name, data in files.items():
-        _write(os.path.join(g, name), data)
+    for name, data in adding_nothing.items():
+        _write(tool.path("game", name), data)
+    if hasattr(os, "mkfifo"):
+        os.mkfifo(tool.path("game", "pipe.bin"))  # no writer: opening it must not wait
 
-    expected = _library([
-        shared_a, _type("cA1", 0xA1, [_field("list", CINT, UNBOUNDED)]),  # A.BIN
-        _type("cB", 0xB0, []),                                           # b.bin
-        late_zed,                                                        # Zed.bin, before _late.bin
-        _type("cInner", 0x1, []),                                        # data.bin/inner.bin
-        cut_types[0], cut_types[1],                                      # sub/cut.bin, cut in its third entry
-        own_pair, _type("cDeep", 0xD, []),                               # sub/deep/deep.bin
-    ])
+    met = [t for _, types in scanned[:5] for t in types] + cut[:2] + [t for t in scanned[5][1]]
+    expected = _library(met)
+    expect(len(vf.database(met)) == 10, "fixture: nine types met, one supplementary type added")
     expect_run(tool, ["buildtlib", "game", "merged.tl"], 0, _success("merged.tl"))
     written = _read(tool.path("merged.tl"))
     expect(written == expected, "merged library\n%s\nexpected\n%s" % (written.hex(), expected.hex()))
@@ -279,3 +186,24 @@ def test_buildtlib_output_cannot_be_written(tool):
         expect_run(tool, ["buildtlib", "game", output], 1, b"Failed to write \"" + output.encode() + b"\".\n")
     expect(not os.path.exists(tool.path("no such folder")), "no folder created")
     expect(sorted(os.listdir(tool.work)) == ["game", "taken"], "no stray files")
+
+
+def test_buildtlib_library_serves_genbin(tool):
+    # A game folder holding the example file deep down, after a file that defines another
+    # type and before one that redefines a type of the example's (so ignored):
+    # the library built from it turns the example's text back into the same file.
+    example = vf.example_file()
+    other = _type("cOther", 0x51, [_field("n", "cShort", 4)])
+    _write(tool.path("game", "a_first.bin"), _object_file([other]))
+    _write(tool.path("game", "levels", "one", "example.bin"), example)
+    _write(tool.path("game", "zz", "later.bin"),
+           _object_file([_type("cCrate", 0x999, [_field("Name", "cInt")])]))
+    library_name = os.path.join("..", "VLM.tl")  # beside the executable, where genbin looks
+    expect_run(tool, ["buildtlib", "game", library_name], 0, _success(library_name))
+    expect(_read(tool.side("VLM.tl")) ==
+           _library([other] + vf.example_types() + [_type("cCrate", 0x999, [])]), "library")
+
+    expect_run(tool, ["gentext", os.path.join("game", "levels", "one", "example.bin"), "example.txt"], 0,
+               b"Successfully wrote \"example.txt\".\r\n")
+    expect_run(tool, ["genbin", "example.txt", "again.bin"], 0, b"Successfully wrote \"again.bin\".\r\n")
+    expect(_read(tool.path("again.bin")) == example, "genbin with the built library restores the file")

@@ -21,3 +21,12 @@ def test_usage_and_dispatch(tool):
     for word, text in helps.items():
         expect_run(tool, [word], 2, text)
         expect_run(tool, [word.upper()], 2, text)
+
+
+def test_command_words_and_extensions_choose_gentext(tool):
+    # The file is missing, so gentext's first failure line shows that gentext ran and on
+    # which input; arguments after the output are ignored.
+    for args in (["GENTEXT", "a.bin"], ["gEnText", "a.bin", "out.txt", "extra", "more"], ["a.BIN"],
+                 ["a.bin", "out.txt", "extra"], ["dir.d/a.bin"]):
+        name = args[1] if args[0].lower() == "gentext" else args[0]
+        expect_run(tool, args, 1, b'Failed to load "%s".\r\n' % name.encode())

@@ -137,16 +137,15 @@ def test_genbin_output_names(tool):
 
 
 def test_genbin_non_ascii_input_name(tool):
-    # A Windows program receives its command line in the system's ANSI code page, so a
-    # UTF-8 name reaches it intact only where that code page is UTF-8; under wine it is
-    # not, and the case is checked on the native build alone.
-    if tool.runner:
-        return
+    # The Windows build declares UTF-8 as its narrow code page, so the UTF-8 name arrives
+    # intact there too.
     install_library(tool)
     name = "z\u00fcge_\u6d4b\u8bd5.txt"
     write(tool.path(name), b"cA 7 { x = \"5\" }")
     expect_run(tool, ["genbin", name, "out.bin"], 0, wrote("out.bin"))
     expect(read(tool.path("out.bin")) == CA_IMAGE, "non-ASCII input read")
+    expect_run(tool, ["genbin", name], 0, wrote("z\u00fcge_\u6d4b\u8bd5.bin"))
+    expect(read(tool.path("z\u00fcge_\u6d4b\u8bd5.bin")) == CA_IMAGE, "non-ASCII output written")
 
 
 def test_genbin_zero_byte_ends_the_text(tool):

@@ -177,6 +177,7 @@ def test_gentext_values_at_the_edges(tool):
         f("v5", "cVector3", encoding=5), f("v6", "cVector3", encoding=6), f("v8", "cVector3", encoding=8),
         f("r", "cFloat", encoding=2, float_range=(0.0, 10.0, 0.5)),
         f("z", "cByte", encoding=1, int_range=(5, 5, 1)),
+        f("span", "cInt", count=fx.UNBOUNDED, encoding=1, int_range=(-2000000000, 2000000000, 3)),
         f("str", "cString", count=fx.UNBOUNDED), f("lock", "cUILockFlag", count=fx.UNBOUNDED),
         f("one", "cArsonShaderPassIndependentOptions"), f("wide", "cWorldPhysicsObjType"),
         f("h", "cGameObjectHnd", count=2)])
@@ -186,6 +187,7 @@ def test_gentext_values_at_the_edges(tool):
         "f": [0.1234567, 0.00001, 1e20, -0.0, 123456.0, 1234567.0, inf, -inf, 3.4028234663852886e38, 1e-45],
         "q": (1.0, 0.0, -1.0, 2.0), "v4": (0.0, 900.0, -6000.0), "v5": (10.0, 0.05, 5.0), "v6": (0.1, 20.0, 3.3),
         "v8": (1.0, -2.0, 3.14159), "r": 3.3, "z": 5,
+        "span": [-2000000000, -1, 0, 147483646, 147483650, 2000000000],
         "str": [b"", b"plain", b"it's \"quoted\" \\ back", b"\t\n\r\x08\x0c\x01\x1f\x7f",
                 b"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", b"bad \xc3 \xff\xfe \xe2\x82 \xed\xa0\x80 \xc0\x80",
                 b"x" * 300],

@@ -322,7 +322,8 @@ def _width_of(type_name):
 
 def _int_range_bits(field):
     mn, mx, st = field.int_range
-    s = (_trunc_div(mx - mn, st) + _trunc_div(st, 2)) & 0xFFFFFFFF
+    # max - min is a 32-bit difference: a range wider than 2^31 wraps to a negative one.
+    s = (_trunc_div(_signed(mx - mn, 32), st) + _trunc_div(st, 2)) & 0xFFFFFFFF
     return s.bit_length()
 
 
@@ -373,7 +374,7 @@ def _int_range_q(field, value):
         v = mn
     elif v > mx:
         v = mx
-    q = _trunc_div(v - mn, st)
+    q = _trunc_div(_signed(v - mn, 32), st)
     return q & 0xFFFFFFFF
 
 

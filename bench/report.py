@@ -10,6 +10,7 @@ import statistics
 import sys
 
 MB = 1e6
+FAILED = "failed"  # a target whose command failed
 
 
 def load(path):
@@ -143,6 +144,9 @@ def scale_section(results, targets):
             v = results.get(key)
             if v is None:
                 row += ["failed" if key in results else "-", "", "", "", ""]
+                if key in results:
+                    targets.append(("%s peak RSS <= 3 x (in + out) at %d MB" % (label, z), FAILED, None, 3.0,
+                                    "%.2f", False))
                 continue
             binary_mb = (v["in"] if label == "gentext" else v["out"]) / MB
             per_mb[(label, z)] = (v["wall"] / binary_mb, v["cpu"] / binary_mb)
@@ -154,13 +158,14 @@ def scale_section(results, targets):
         rows.append(row)
     table(["MB", "gentext s", "ms/MB", "cpu ms/MB", "RSS MB", "RSS/io", "genbin s", "ms/MB", "cpu ms/MB",
            "RSS MB", "RSS/io"], rows)
+    top = max(sizes)
     for label in ("gentext", "genbin"):
-        measured = [z for z in sizes if (label, z) in per_mb]
-        if 16 in measured and max(measured) > 16:
-            top = max(measured)
+        if top > 16:
+            base, big = per_mb.get((label, 16)), per_mb.get((label, top))
+            failed = any(results.get(("scale", label, z), 0) is None for z in (16, top))
             targets.append(("%s time per MB at %d MB <= 1.3x that at 16 MB" % (label, top),
-                            per_mb[(label, top)][0] / per_mb[(label, 16)][0],
-                            per_mb[(label, top)][1] / per_mb[(label, 16)][1], 1.3, "%.2fx", False))
+                            FAILED if failed else ratio(big and big[0], base and base[0]),
+                            ratio(big and big[1], base and base[1]), 1.3, "%.2fx", False))
 
 
 def main():
@@ -182,12 +187,18 @@ def main():
     for name, wall, cpu, limit, pattern, at_least in targets:
         def met(x):
             return x >= limit if at_least else x <= limit
-        if wall is None:
+        if wall is FAILED:
+            verdict, wall = "not met: the command failed", None
+        elif wall is None:
             verdict = "not measured"
         else:
             verdict = "met" if met(wall) else "not met"
         rows.append([name, fmt(wall, pattern), "" if cpu is None else "(%s)" % (pattern % cpu), verdict])
-    table(["target", "measured", "", ""], rows)
+    if rows:
+        table(["target", "measured", "", ""], rows)
+    else:
+        print("none measured")
+        print()
     failed = [k for k, v in results.items() if v is None or not v["ok"]]
     if failed:
         print("Failed measurements: " + ", ".join("%s %s at %s MB" % k for k in failed))

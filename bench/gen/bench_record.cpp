@@ -1,6 +1,8 @@
 // How benchmark records are drawn and encoded in both formats.
 #include "bench_record.h"
 
+#include <cstdio>
+
 #include "proto_wire.h"
 
 const char kBenchProto[] =
@@ -155,6 +157,87 @@ void WriteBenchObject(CBitSink& sink, const CBenchRecord& record)
     for (uint32_t i = 0; i < record.valueCount; ++i) {
         sink.WriteBits(static_cast<uint32_t>(record.values[i]), 32);
     }
+}
+
+namespace {
+
+const char* const kSpeakerNames[8] = {"LEFT", "RIGHT", "CENTER", "LFE", "SURROUND_LEFT", "SURROUND_RIGHT",
+                                      "REAR_LEFT", "REAR_RIGHT"};
+
+// "%G": six significant digits, which every value drawn here needs at most.
+void AppendFloat(std::string& out, float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%G", static_cast<double>(value));
+    out += text;
+}
+
+void AppendFloats(std::string& out, const float* values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (i != 0) {
+            out += ',';
+        }
+        AppendFloat(out, values[i]);
+    }
+}
+
+void AppendNumber(std::string& out, long long value)
+{
+    out += std::to_string(value);
+}
+
+}  // namespace
+
+void AppendBenchText(std::string& out, const CBenchRecord& record)
+{
+    out += "cBenchRecord ";
+    AppendNumber(out, record.objectId);
+    out += " {\r\n\tId = \"";
+    AppendNumber(out, record.id);
+    out += "\"\r\n\tPos = \"";
+    AppendFloats(out, record.pos, 3);
+    out += "\"\r\n\tRot = \"";
+    AppendFloats(out, record.rot, 4);
+    out += "\"\r\n\tScale = \"";
+    AppendFloat(out, record.scale);
+    out += "\"\r\n\tName = \"";
+    for (uint32_t i = 0; i < record.nameLength; ++i) {
+        // Strings escape only the quotation mark and the backslash.
+        if (record.name[i] == '"' || record.name[i] == '\\') {
+            out += '\\';
+        }
+        out += record.name[i];
+    }
+    out += "\"\r\n\tTags = [\r\n";
+    for (uint32_t i = 0; i < record.tagCount; ++i) {
+        out += "\t\t\"";
+        AppendNumber(out, record.tags[i]);
+        out += "\"\r\n";
+    }
+    out += "\t]\r\n\tFlags = \"";
+    bool first = true;
+    for (uint32_t bit = 0; bit < 8; ++bit) {
+        if ((record.flags >> bit) & 1) {
+            out += first ? "" : ",";
+            out += kSpeakerNames[bit];
+            first = false;
+        }
+    }
+    // Without a name dictionary every reference is printed as a number and an outside one.
+    out += "\"\r\n\tRef = \"@";
+    AppendNumber(out, record.ref);
+    out += "\" //External object\r\n\tInner = {\r\n\t\tA = \"";
+    AppendNumber(out, record.innerA);
+    out += "\"\r\n\t\tB = \"";
+    AppendFloat(out, record.innerB);
+    out += "\"\r\n\t}\r\n\tValues = [\r\n";
+    for (uint32_t i = 0; i < record.valueCount; ++i) {
+        out += "\t\t\"";
+        AppendNumber(out, record.values[i]);
+        out += "\"\r\n";
+    }
+    out += "\t]\r\n}\r\n";
 }
 
 void AppendBenchMessage(std::vector<uint8_t>& out, const CBenchRecord& record)

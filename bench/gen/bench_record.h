@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bit_sink.h"
@@ -38,6 +39,8 @@ void MakeBenchRecord(CRng& rng, uint64_t index, CBenchRecord& record);
 const std::vector<CTypeSpec>& BenchRecordTypes();
 // One object: type hash, object ID, then the fields, every encoding raw.
 void WriteBenchObject(CBitSink& sink, const CBenchRecord& record);
+// The object's text form as gentext writes it when no name dictionary is present.
+void AppendBenchText(std::string& out, const CBenchRecord& record);
 // One entry of the repeated records field of RecordFile: tag, length, Record message.
 void AppendBenchMessage(std::vector<uint8_t>& out, const CBenchRecord& record);
 // The schema those messages follow (package vlmbench, top message RecordFile).

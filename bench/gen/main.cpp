@@ -1,5 +1,6 @@
 // vlm_benchgen: writes the benchmark's data sets. "records" writes the same records as an
-// object file and as protobuf binary (with the schema and the type library beside them);
+// object file, as its text form and as protobuf binary (with the schema and the type
+// library beside them);
 // "game" writes a synthetic game folder for buildtlib; "selftest" checks the encoders
 // against small known images.
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace {
 
 const char kUsage[] =
     "usage: vlm_benchgen records OUT.bin [--mb N | --count N] [--seed S]\n"
-    "                            [--pb OUT.pb] [--proto OUT.proto] [--tl VLM.tl]\n"
+    "                            [--pb OUT.pb] [--proto OUT.proto] [--tl VLM.tl] [--txt OUT.txt]\n"
     "       vlm_benchgen game FOLDER [--files N] [--seed S]\n"
     "       vlm_benchgen selftest\n";
 
@@ -28,7 +29,7 @@ struct COptions {
     uint64_t count = 0;
     uint64_t seed = 1;
     uint32_t files = 3000;
-    std::string pb, proto, tl;
+    std::string pb, proto, tl, txt;
 };
 
 bool ParseNumber(const char* text, uint64_t& value)
@@ -56,6 +57,8 @@ bool ParseOptions(int argc, char** argv, COptions& options)
             options.pb = argv[i + 1];
         } else if (arg == "--proto" && hasValue) {
             options.proto = argv[i + 1];
+        } else if (arg == "--txt" && hasValue) {
+            options.txt = argv[i + 1];
         } else if (arg == "--tl" && hasValue) {
             options.tl = argv[i + 1];
         } else if (arg.rfind("--", 0) != 0) {
@@ -88,7 +91,8 @@ int RunRecords(const COptions& options)
     const std::string& binPath = options.positional[0];
     FILE* bin = std::fopen(binPath.c_str(), "wb");
     FILE* pb = options.pb.empty() ? nullptr : std::fopen(options.pb.c_str(), "wb");
-    if (bin == nullptr || (!options.pb.empty() && pb == nullptr)) {
+    FILE* txt = options.txt.empty() ? nullptr : std::fopen(options.txt.c_str(), "wb");
+    if (bin == nullptr || (!options.pb.empty() && pb == nullptr) || (!options.txt.empty() && txt == nullptr)) {
         std::fprintf(stderr, "vlm_benchgen: cannot create the output files\n");
         return 1;
     }
@@ -103,7 +107,9 @@ int RunRecords(const COptions& options)
     CRng rng(options.seed);
     CBenchRecord record;
     std::vector<uint8_t> messages;
+    std::string text;
     uint64_t pbBytes = 0;
+    uint64_t textBytes = 0;
     bool ok = true;
     uint64_t index = 0;
     for (; options.count != 0 ? index < options.count : sink.BitPosition() < targetBits; ++index) {
@@ -117,6 +123,14 @@ int RunRecords(const COptions& options)
                 messages.clear();
             }
         }
+        if (txt != nullptr) {
+            AppendBenchText(text, record);
+            if (text.size() >= (4u << 20)) {
+                ok = ok && std::fwrite(text.data(), 1, text.size(), txt) == text.size();
+                textBytes += text.size();
+                text.clear();
+            }
+        }
         ok = ok && sink.FlushIfLarge();
     }
     ok = sink.Finish() && ok;
@@ -126,6 +140,11 @@ int RunRecords(const COptions& options)
         ok = ok && std::fwrite(messages.data(), 1, messages.size(), pb) == messages.size();
         pbBytes += messages.size();
         ok = std::fclose(pb) == 0 && ok;
+    }
+    if (txt != nullptr) {
+        ok = ok && std::fwrite(text.data(), 1, text.size(), txt) == text.size();
+        textBytes += text.size();
+        ok = std::fclose(txt) == 0 && ok;
     }
     if (!options.proto.empty()) {
         ok = ok && WriteWhole(options.proto, kBenchProto, std::strlen(kBenchProto));
@@ -138,8 +157,9 @@ int RunRecords(const COptions& options)
         std::fprintf(stderr, "vlm_benchgen: writing failed\n");
         return 1;
     }
-    std::printf("records %llu bin_bytes %llu pb_bytes %llu\n", static_cast<unsigned long long>(index),
-                static_cast<unsigned long long>(binBytes), static_cast<unsigned long long>(pbBytes));
+    std::printf("records %llu bin_bytes %llu pb_bytes %llu text_bytes %llu\n", static_cast<unsigned long long>(index),
+                static_cast<unsigned long long>(binBytes), static_cast<unsigned long long>(pbBytes),
+                static_cast<unsigned long long>(textBytes));
     return 0;
 }
 

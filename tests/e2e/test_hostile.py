@@ -67,7 +67,7 @@ def huge_name(w):
     w.bits(0x41, 8)
 
 
-def objects(type, *headers_and_bits):
+def objects(*headers_and_bits):
     """Object data from (type hash, object ID, bit writer function) triples."""
     w = fx.BitWriter()
     for type_hash, object_id, body in headers_and_bits:
@@ -114,7 +114,7 @@ def nested_values(levels):
 
 
 def single_object_file(type, bits, types=None):
-    return fx.HEADER + fx.type_table(types or [type]) + objects(type, (type.name_hash, 1, bits))
+    return fx.HEADER + fx.type_table(types or [type]) + objects((type.name_hash, 1, bits))
 
 
 EMPTY = fx.CompositeType("cEmpty")
@@ -164,7 +164,7 @@ GENTEXT_CASES = [
     ("type_contains_itself_through_two", single_object_file(CYCLE_A, lambda w: None, [CYCLE_A, CYCLE_B, CYCLE_C]),
      1, LOAD_FAILED),
     ("nesting_past_limit", fx.object_file(DEEP, [fx.Obj(DEEP[0], 1, nested_values(1025))]), 1, LOAD_FAILED),
-    ("unknown_object_type", fx.HEADER + BASE_TABLE + objects(BASE, (0x0BADBEEF, 1, lambda w: None)), 1, LOAD_FAILED),
+    ("unknown_object_type", fx.HEADER + BASE_TABLE + objects((0x0BADBEEF, 1, lambda w: None)), 1, LOAD_FAILED),
     ("unknown_field_type", single_object_file(UNKNOWN_FIELD, lambda w: w.u32(0)), 1, LOAD_FAILED),
     ("handle_presence_bit_0", single_object_file(HANDLE, lambda w: (w.bits(0, 1), w.bits(1, 1), w.u32(5), w.bits(1, 1),
                                                                      w.u32(6))), 1, LOAD_FAILED),
@@ -274,7 +274,6 @@ def test_hostile_object_files(tool):
     for name, data, status, stdout in GENTEXT_CASES:
         write(tool.path(name + ".bin"), data)
         run_case(tool, ["gentext", name + ".bin", "out.txt"], status, stdout, "out.txt")
-        # dumptypes reads the same table; a file whose table reads fails later in gentext.
     for name, types, objs in GENTEXT_VALID:
         write(tool.path(name + ".bin"), fx.object_file(types, objs))
         run_case(tool, ["gentext", name + ".bin", "out.txt"], 0, wrote(b"out.txt"), "out.txt", kept=False)

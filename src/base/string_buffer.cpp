@@ -118,7 +118,7 @@ uint64_t CStringBufferA::Append(const char* s)
     return Append(s, std::strlen(s));
 }
 
-uint64_t CStringBufferA::Append(const char* s, uint64_t count)
+uint64_t CStringBufferA::AppendGrowing(const char* s, uint64_t count)
 {
     if (count == 0) {
         return length_;
@@ -132,14 +132,6 @@ uint64_t CStringBufferA::Append(const char* s, uint64_t count)
     }
     std::memmove(data_ + length_, s, count);
     length_ += count;
-    data_[length_] = 0;
-    return length_;
-}
-
-uint64_t CStringBufferA::AppendChar(char c)
-{
-    Reserve(length_ + 2);
-    data_[length_++] = c;
     data_[length_] = 0;
     return length_;
 }

@@ -151,6 +151,7 @@ void SetupCompositeNode(CValueNode* node, uint32_t declaredType, uint32_t nameHa
 bool LoadObjects(CObjectList& list, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
                  CBitReader& reader)
 {
+    CNodePoolHold hold;
     list.Clear();
     CLoadContext context{database, builtinTypes, reader, kNodesPerBit * reader.BitsLeft() + kNodeAllowance};
     while (reader.BitsLeft() >= 32) {

@@ -84,6 +84,10 @@ void CValueNode::SetString(const char* text, uint64_t length)
     payload.string.length = n;
 }
 
+CNodePoolHold::CNodePoolHold() { gNodePool.Hold(); }
+
+CNodePoolHold::~CNodePoolHold() { gNodePool.Unhold(); }
+
 CValueNode* NewNode()
 {
     void* slot = gNodePool.Allocate();
@@ -164,6 +168,7 @@ CValueNode* FindChild(const CValueNode* parent, uint32_t nameHash)
 
 void CObjectList::Clear()
 {
+    CNodePoolHold hold;
     for (CValueNode* node : nodes_) {
         DestroyNode(node);
     }

@@ -57,6 +57,7 @@ bool ListFolder(const char* folder, FolderEntryCallback callback, void* context)
 // and inode, volume and file index). False when it cannot be had.
 bool GetFolderIdentity(const char* folder, uint64_t identity[2]);
 
+// The calling thread's id, never 0; cheap enough to ask for every lock taken.
 uint32_t CurrentThreadId();
 
 // Puts standard output in binary mode, so that "\r\n" reaches it unchanged.

@@ -221,7 +221,16 @@ bool GetFolderIdentity(const char* folder, uint64_t identity[2])
     return true;
 }
 
-uint32_t CurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+uint32_t CurrentThreadId()
+{
+    // Asking the kernel is a system call; a thread's id never changes while it runs, so
+    // each thread asks once. (The tool never forks, which would give a thread a new id.)
+    static thread_local uint32_t id = 0;
+    if (id == 0) {
+        id = static_cast<uint32_t>(syscall(SYS_gettid));
+    }
+    return id;
+}
 
 void InitConsole() {}
 

@@ -327,6 +327,7 @@ bool ParseTopLevel(CParseContext& context)
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                   const char* text, CStringBufferA& errors)
 {
+    CNodePoolHold hold;
     CParseContext context;
     context.typeDatabase = &typeDatabase;
     context.builtinTypeMap = &builtinTypeMap;

@@ -3,6 +3,7 @@
 // equal to the nesting level (an object's fields at one tab).
 #include "text/text_writer.h"
 
+#include "base/text_format.h"
 #include "base/utf8.h"
 #include "names/name_hash.h"
 #include "text/escape.h"
@@ -171,7 +172,8 @@ void WriteComment(const char* text, CStringBufferA& out)
         } else {
             // Not UTF-8 (also the lead bytes that the decoder reads as an end): the first
             // byte as \xHH; the bytes after it are decoded afresh.
-            out.AppendFormat("\\x%02X", static_cast<unsigned>(static_cast<uint8_t>(*p)));
+            out.Append("\\x", 2);
+            AppendHex(out, static_cast<uint8_t>(*p), 2);
             length = 1;
         }
         p += length;
@@ -191,11 +193,17 @@ bool GenerateText(const CObjectList& objects, const CTypeDatabase& database, con
             return false;
         }
         if (const char* name = LookupNameFor(object.ObjectId(), kLookupObjectName)) {
-            out.AppendFormat("%s /* %u */ ", type->name.Data(), object.ObjectId());
+            out.Append(type->name.Data(), type->name.Length());
+            out.Append(" /* ", 4);
+            AppendUnsigned(out, object.ObjectId());
+            out.Append(" */ ", 4);
             AppendExtendedIdentifier(out, name);
             out.Append(" {\r\n", 4);
         } else {
-            out.AppendFormat("%s %u {\r\n", type->name.Data(), object.ObjectId());
+            out.Append(type->name.Data(), type->name.Length());
+            out.AppendChar(' ');
+            AppendUnsigned(out, object.ObjectId());
+            out.Append(" {\r\n", 4);
         }
         if (!WriteFields(context, object, *type, 1)) {
             return false;

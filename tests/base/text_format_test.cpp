@@ -102,6 +102,9 @@ TEST(FormatFloatG, ShortDecimalsAgreeWithTheCLibrary)
     // their neighbours, at every precision the tool prints.
     int mismatches = 0;
     auto check = [&](float f, int precision) {
+        if (std::isnan(f)) {
+            return;  // the C libraries disagree on the sign of NaN
+        }
         double d = static_cast<double>(f);
         char ours[kFloatTextSize];
         FormatFloatG(ours, d, precision);

@@ -69,7 +69,7 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     CObjectList objects;
     CStringBufferA parseMessage;
 
-    if (!ParseObjects(objects, typeDatabase, builtinTypeMap, text.Data(), parseMessage)) {
+    if (!ParseObjects(objects, typeDatabase, builtinTypeMap, text, parseMessage)) {
         printf("Failed to load objects.\r\n");
         printf("%s\r\n", parseMessage.Data());
         return kExitFailure;

@@ -113,18 +113,26 @@ void CLexer::SetSource(const CStringBufferA& text)
 void CLexer::SetSource(const char* text, uint64_t length)
 {
     // The read position keeps its offset (clamped to the new text) so that it never
-    // points into a released block; Reset rewinds it.
-    uint64_t offset = static_cast<uint64_t>(position_ - source_.Data());
+    // points into a released block; Reset rewinds it. After reading in place the offset
+    // is not kept: that text may have moved since.
+    uint64_t offset = sourceText_ == &source_ ? static_cast<uint64_t>(position_ - source_.Data()) : 0;
     source_.Assign(text, length);
+    sourceText_ = &source_;
     if (offset > source_.Length()) {
         offset = source_.Length();
     }
     position_ = source_.Data() + offset;
 }
 
+void CLexer::SetSourceInPlace(const CStringBufferA& text)
+{
+    sourceText_ = &text;
+    position_ = text.Data();
+}
+
 void CLexer::Reset()
 {
-    position_ = source_.Data();
+    position_ = sourceText_->Data();
     line_ = 0;
     lastKind_ = TOKEN_NONE;
     stringText_.Clear(false);
@@ -141,6 +149,14 @@ void CLexer::Reset()
 
 int32_t CLexer::ReadChar(bool consume)
 {
+    // ASCII, the common case, is its own code point.
+    unsigned char byte = static_cast<unsigned char>(*position_);
+    if (byte < 0x80) {
+        if (byte != 0 && consume) {
+            ++position_;
+        }
+        return byte;
+    }
     uint32_t length = 0;
     int32_t c = DecodeUtf8(position_, &length);
     if (c <= 0) {
@@ -248,26 +264,27 @@ uint32_t CLexer::NextToken()
 
 uint32_t CLexer::ScanIdentifier(int32_t c)
 {
-    scratch_.Clear(false);
     if (!IsLetter(c) && c != '_') {
         Error("Invalid identifier");
         return TOKEN_ERROR;
     }
-    scratch_.AppendChar(static_cast<char>(c));
+    // Identifier characters are ASCII: the run is measured in place, the first character
+    // (already consumed) included, and copied once.
+    const char* start = position_ - 1;
     for (;;) {
-        int32_t e = ReadChar(false);
+        int32_t e = static_cast<unsigned char>(*position_);
         if (!IsLetter(e) && !IsDigit(e) && e != '_' && e != '@') {
             break;
         }
-        scratch_.AppendChar(static_cast<char>(e));
-        ReadChar(true);
+        ++position_;
     }
+    uint64_t length = static_cast<uint64_t>(position_ - start);
     for (const TokenName& entry : kTokenNames) {
-        if (entry.keyword && std::strcmp(scratch_.Data(), entry.name) == 0) {
+        if (entry.keyword && std::strncmp(start, entry.name, length) == 0 && entry.name[length] == 0) {
             return entry.kind;
         }
     }
-    identifierText_.Assign(scratch_.Data(), scratch_.Length());
+    identifierText_.Assign(start, length);
     return TOKEN_IDENTIFIER;
 }
 
@@ -275,6 +292,19 @@ uint32_t CLexer::ScanQuoted(int32_t closing, CStringBufferA& target, uint32_t ki
 {
     target.Clear(false);
     for (;;) {
+        // Runs of ASCII other than the closing character and the backslash go in one
+        // piece; everything else is taken a character at a time.
+        const char* run = position_;
+        for (;;) {
+            unsigned char b = static_cast<unsigned char>(*position_);
+            if (b == 0 || b >= 0x80 || b == static_cast<unsigned char>(closing) || b == '\\') {
+                break;
+            }
+            ++position_;
+        }
+        if (position_ != run) {
+            target.Append(run, static_cast<uint64_t>(position_ - run));
+        }
         int32_t c = ReadChar(true);
         if (c == closing) {
             return kind;
@@ -484,8 +514,58 @@ bool CLexer::ScanNumber(int32_t c)
     return true;
 }
 
+namespace {
+
+// The number integerPart, then `zeros` zeros and the digits of fraction after the point,
+// times 10^exponent, when one correctly rounded operation gives it: all its digits as an
+// integer of at most 2^53 and a power of ten of at most 10^22 to multiply or divide by,
+// both exact doubles. False when the number is not that simple.
+bool SimpleDecimalToDouble(uint64_t integerPart, uint64_t fraction, uint64_t zeros, int64_t exponent, double* value)
+{
+    constexpr uint64_t kExactIntegerLimit = uint64_t{1} << 53;
+    static const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t digits = integerPart;
+    int64_t scale = 0;  // the number is digits / 10^scale
+    if (fraction != 0) {
+        uint64_t fractionLength = zeros + DecimalDigitCount(fraction);
+        if (fractionLength > 40) {
+            return false;
+        }
+        for (uint64_t i = 0; i < fractionLength; ++i) {
+            if (digits > kExactIntegerLimit / 10) {
+                return false;
+            }
+            digits *= 10;
+        }
+        digits += fraction;
+        scale = static_cast<int64_t>(fractionLength);
+    }
+    if (digits > kExactIntegerLimit) {
+        return false;
+    }
+    scale -= exponent;
+    double exact = static_cast<double>(digits);
+    if (scale >= 0 && scale <= 22) {
+        *value = exact / kPowersOfTen[scale];
+        return true;
+    }
+    if (scale < 0 && scale >= -22) {
+        *value = exact * kPowersOfTen[-scale];
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 double CLexer::NumberToDouble() const
 {
+    double simple = 0.0;
+    if (SimpleDecimalToDouble(integerPart_, fractionDigits_, fractionLeadingZeros_, exponent_, &simple)) {
+        return negative_ ? -simple : simple;
+    }
     // The decimal text sign, integer part, ".", leading zeros and fraction digits, "e",
     // exponent, converted with correct rounding. The buffer grows with the zeros, so no
     // digit is ever cut.

@@ -68,7 +68,7 @@ bool ReadObjectId(CLexer& lexer, uint32_t t, uint32_t& id)
 // Hands the last string token's content to the built-in type through the value lexer.
 bool ParseValue(CParseContext& context, const CBuiltinType& builtin, CValueNode& node, const CFieldDesc& field)
 {
-    context.valueLexer.SetSource(context.mainLexer.StringText());
+    context.valueLexer.SetSourceInPlace(context.mainLexer.StringText());
     context.valueLexer.Reset();
     if (!builtin.ParseText(context.valueLexer, node, field)) {
         context.mainLexer.Error("Failed to parse value.");
@@ -324,6 +324,22 @@ bool ParseTopLevel(CParseContext& context)
 
 }  // namespace
 
+namespace {
+
+// Parses the text the main lexer has been given.
+bool ParseSource(CParseContext& context, CStringBufferA& errors)
+{
+    errors.Clear(false);
+    context.mainLexer.Reset();
+    if (ParseTopLevel(context)) {
+        return true;
+    }
+    errors.Assign(context.mainLexer.MessageLog().Data());
+    return false;
+}
+
+}  // namespace
+
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                   const char* text, CStringBufferA& errors)
 {
@@ -332,15 +348,21 @@ bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const
     context.typeDatabase = &typeDatabase;
     context.builtinTypeMap = &builtinTypeMap;
     context.objects = &objects;
-    errors.Clear(false);
     if (text == nullptr) {
         text = "";
     }
     context.mainLexer.SetSource(text, std::strlen(text));
-    context.mainLexer.Reset();
-    if (ParseTopLevel(context)) {
-        return true;
-    }
-    errors.Assign(context.mainLexer.MessageLog().Data());
-    return false;
+    return ParseSource(context, errors);
+}
+
+bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
+                  const CStringBufferA& text, CStringBufferA& errors)
+{
+    CNodePoolHold hold;
+    CParseContext context;
+    context.typeDatabase = &typeDatabase;
+    context.builtinTypeMap = &builtinTypeMap;
+    context.objects = &objects;
+    context.mainLexer.SetSourceInPlace(text);
+    return ParseSource(context, errors);
 }

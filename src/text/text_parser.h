@@ -15,3 +15,7 @@
 // inline objects) deeper than kMaxNesting levels is refused with a positioned error.
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                   const char* text, CStringBufferA& errors);
+// The same for a text in a buffer, read in place rather than copied: the buffer must not
+// change during the call.
+bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
+                  const CStringBufferA& text, CStringBufferA& errors);

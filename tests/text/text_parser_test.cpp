@@ -50,10 +50,22 @@ protected:
         AddField(nest, "Ref", kHashCPointer);
     }
 
+    // Parses a copy of the text, then the text in place from a buffer; both must agree,
+    // and the objects are the second parse's.
     bool Parse(const std::string& text)
     {
         objects_.Clear();
-        return ParseObjects(objects_, database_, builtins_, text.c_str(), errors_);
+        bool copied = ParseObjects(objects_, database_, builtins_, text.c_str(), errors_);
+        std::string copiedErrors = errors_.Data();
+        uint64_t copiedCount = objects_.Count();
+        objects_.Clear();
+        CStringBufferA buffer;
+        buffer.Assign(text.c_str());
+        bool inPlace = ParseObjects(objects_, database_, builtins_, buffer, errors_);
+        EXPECT_EQ(copied, inPlace) << text;
+        EXPECT_EQ(copiedErrors, errors_.Data()) << text;
+        EXPECT_EQ(copiedCount, objects_.Count()) << text;
+        return inPlace;
     }
 
     CBuiltinTypeMap builtins_;

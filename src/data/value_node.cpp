@@ -53,6 +53,23 @@ void ReleaseString(CValueNode* node)
     node->payload.string.length = 0;
 }
 
+// A node and everything below it back to the pool; the caller holds the pool.
+void DestroyTree(CValueNode* node)
+{
+    if (node->kind == kKindArray || node->kind == kKindComposite) {
+        // Siblings are walked; only nesting recurses, and nesting is bounded.
+        CValueNode* child = node->payload.children.first;
+        while (child != nullptr) {
+            CValueNode* next = child->next;
+            DestroyTree(child);
+            child = next;
+        }
+    } else if (node->kind == kHashCString) {
+        ReleaseString(node);
+    }
+    gNodePool.Release(node);
+}
+
 }  // namespace
 
 uint32_t StorageKindFor(uint32_t typeHash)
@@ -126,18 +143,8 @@ void DestroyNode(CValueNode* node)
     if (node == nullptr) {
         return;
     }
-    if (node->kind == kKindArray || node->kind == kKindComposite) {
-        // Siblings are walked; only nesting recurses, and nesting is bounded.
-        CValueNode* child = node->payload.children.first;
-        while (child != nullptr) {
-            CValueNode* next = child->next;
-            DestroyNode(child);
-            child = next;
-        }
-    } else if (node->kind == kHashCString) {
-        ReleaseString(node);
-    }
-    gNodePool.Release(node);
+    CNodePoolHold hold;
+    DestroyTree(node);
 }
 
 void AppendChild(CValueNode* parent, CValueNode* child)

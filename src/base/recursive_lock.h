@@ -8,11 +8,22 @@
 
 #include "platform/platform.h"
 
+// The calling thread's id, asked of the system once per thread and then read from a
+// thread-local word: the lock asks for it on every Lock and Unlock.
+inline uint32_t LockingThreadId()
+{
+    thread_local uint32_t id = 0;
+    if (id == 0) {
+        id = platform::CurrentThreadId();
+    }
+    return id;
+}
+
 class CRecursiveLock {
 public:
     void Lock()
     {
-        uint32_t self = platform::CurrentThreadId();
+        uint32_t self = LockingThreadId();
         // Only this thread ever stores its own id, so seeing it means this thread owns it.
         if (owner_.load(std::memory_order_relaxed) == self) {
             ++depth_;
@@ -23,7 +34,7 @@ public:
     // Undoes one Lock of the owner; a thread that does not own the lock changes nothing.
     void Unlock()
     {
-        if (owner_.load(std::memory_order_relaxed) != platform::CurrentThreadId()) {
+        if (owner_.load(std::memory_order_relaxed) != LockingThreadId()) {
             return;
         }
         if (--depth_ == 0) {

@@ -15,37 +15,6 @@ namespace {
 // any static constructor could ask for a node.
 constinit TBlockPool<CValueNode, 1024> gNodePool;
 
-// Built-in storage classes by declared (or overriding) type hash.
-struct StorageRule {
-    uint32_t typeHash;
-    uint32_t storageClass;
-};
-
-constexpr StorageRule kStorageRules[] = {
-    {kHashCBool, kHashCBool},
-    {kHashCByte, kHashCByte},
-    {kHashCShort, kHashCShort},
-    {kHashCInt, kHashCInt},
-    {kHashCFloat, kHashCFloat},
-    {kHashCAngle, kHashCFloat},
-    {kHashCVector2, kHashCVector2},
-    {kHashCVector3, kHashCVector3},
-    {kHashCVector4, kHashCVector4},
-    {kHashCColor, kHashCVector4},
-    {kHashCQuat, kHashCVector4},
-    {kHashCAxisAlignedBoundingBox, kHashCAxisAlignedBoundingBox},
-    {kHashCHash, kHashCHash},
-    {kHashCStringHash, kHashCHash},
-    {kHashCTextID, kHashCHash},
-    {kHashCStringHashRef, kHashCHash},
-    {kHashCPointer, kHashCHash},
-    {kHashCString, kHashCString},
-    {kHashStringStorageA, kHashCString},
-    {kHashStringStorageB, kHashCString},
-    {kHashStringStorageC, kHashCString},
-    {kHashCGameObjectHnd, kHashCGameObjectHnd},
-};
-
 void ReleaseString(CValueNode* node)
 {
     FreeBlock(node->payload.string.text);
@@ -74,12 +43,46 @@ void DestroyTree(CValueNode* node)
 
 uint32_t StorageKindFor(uint32_t typeHash)
 {
-    for (const StorageRule& rule : kStorageRules) {
-        if (rule.typeHash == typeHash) {
-            return rule.storageClass;
-        }
+    // Built-in storage classes by declared (or overriding) type hash. A switch, which the
+    // compiler turns into a search: this runs for every value loaded or parsed.
+    switch (typeHash) {
+    case kHashCBool:
+        return kHashCBool;
+    case kHashCByte:
+        return kHashCByte;
+    case kHashCShort:
+        return kHashCShort;
+    case kHashCInt:
+        return kHashCInt;
+    case kHashCFloat:
+    case kHashCAngle:
+        return kHashCFloat;
+    case kHashCVector2:
+        return kHashCVector2;
+    case kHashCVector3:
+        return kHashCVector3;
+    case kHashCVector4:
+    case kHashCColor:
+    case kHashCQuat:
+        return kHashCVector4;
+    case kHashCAxisAlignedBoundingBox:
+        return kHashCAxisAlignedBoundingBox;
+    case kHashCHash:
+    case kHashCStringHash:
+    case kHashCTextID:
+    case kHashCStringHashRef:
+    case kHashCPointer:
+        return kHashCHash;
+    case kHashCString:
+    case kHashStringStorageA:
+    case kHashStringStorageB:
+    case kHashStringStorageC:
+        return kHashCString;
+    case kHashCGameObjectHnd:
+        return kHashCGameObjectHnd;
+    default:
+        return 0;
     }
-    return 0;
 }
 
 void CValueNode::SetString(const char* text, uint64_t length)

@@ -65,6 +65,23 @@ protected:
         EXPECT_EQ(copied, inPlace) << text;
         EXPECT_EQ(copiedErrors, errors_.Data()) << text;
         EXPECT_EQ(copiedCount, objects_.Count()) << text;
+        // One object at a time: the same objects in the same order, the same messages.
+        CObjectParser parser(database_, builtins_, buffer);
+        CObjectList streamed;
+        CStringBufferA streamErrors;
+        int status;
+        while ((status = parser.Next(streamed, streamErrors)) > 0) {
+            EXPECT_STREQ(streamErrors.Data(), "") << text;
+        }
+        EXPECT_EQ(status == 0, inPlace) << text;
+        EXPECT_EQ(std::string(streamErrors.Data()), errors_.Data()) << text;
+        EXPECT_EQ(parser.Next(streamed, streamErrors), status) << "the end or the error stays: " << text;
+        EXPECT_EQ(std::string(streamErrors.Data()), errors_.Data()) << text;
+        EXPECT_EQ(streamed.Count(), objects_.Count()) << text;
+        for (uint64_t i = 0; i < streamed.Count() && i < objects_.Count(); ++i) {
+            EXPECT_EQ(streamed[i]->ObjectId(), objects_[i]->ObjectId()) << text;
+            EXPECT_EQ(streamed[i]->ChildCount(), objects_[i]->ChildCount()) << text;
+        }
         return inPlace;
     }
 

@@ -59,14 +59,14 @@ void CStringBufferA::ReserveHeap(uint64_t n)
         return;
     }
     uint64_t capacity = GrownCapacity(data_ == gEmptyStringA ? 0 : capacity_, n);
-    char* block = static_cast<char*>(AllocateOrDie(capacity));
-    if (data_ != gEmptyStringA) {
-        std::memcpy(block, data_, length_ + 1);
-        FreeBlock(data_);
+    if (OwnsHeapBlock()) {
+        // The heap may move a large text by remapping it, without a copy.
+        data_ = static_cast<char*>(ReallocateOrDie(data_, capacity));
     } else {
-        block[0] = 0;
+        char* block = static_cast<char*>(AllocateOrDie(capacity));
+        std::memcpy(block, data_, length_ + 1);
+        data_ = block;
     }
-    data_ = block;
     capacity_ = capacity;
 }
 

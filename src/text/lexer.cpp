@@ -14,27 +14,77 @@ namespace {
 struct TokenName {
     uint32_t kind;
     const char* name;
-    bool keyword;
 };
 
 // Kinds 0 and 1 have no entry: their name is null.
 constexpr TokenName kTokenNames[] = {
-    {TOKEN_STRING, "string", false},
-    {TOKEN_NUMBER, "number", false},
-    {TOKEN_IDENTIFIER, "identifier", false},
-    {TOKEN_EXTENDED_IDENTIFIER, "extended identifier", false},
-    {TOKEN_EOF, "<EOF>", false},
-    {TOKEN_LBRACE, "{", false},
-    {TOKEN_RBRACE, "}", false},
-    {TOKEN_LBRACKET, "[", false},
-    {TOKEN_RBRACKET, "]", false},
-    {TOKEN_EQUALS, "=", false},
-    {TOKEN_TRUE, "true", true},
-    {TOKEN_FALSE, "false", true},
-    {TOKEN_AT, "@", false},
-    {TOKEN_HASH, "#", false},
-    {TOKEN_COMMA, ",", false},
+    // The two keywords, "true" and "false", are recognised by the identifier scanner.
+    {TOKEN_STRING, "string"},
+    {TOKEN_NUMBER, "number"},
+    {TOKEN_IDENTIFIER, "identifier"},
+    {TOKEN_EXTENDED_IDENTIFIER, "extended identifier"},
+    {TOKEN_EOF, "<EOF>"},
+    {TOKEN_LBRACE, "{"},
+    {TOKEN_RBRACE, "}"},
+    {TOKEN_LBRACKET, "["},
+    {TOKEN_RBRACKET, "]"},
+    {TOKEN_EQUALS, "="},
+    {TOKEN_TRUE, "true"},
+    {TOKEN_FALSE, "false"},
+    {TOKEN_AT, "@"},
+    {TOKEN_HASH, "#"},
+    {TOKEN_COMMA, ","},
 };
+
+// Character classes of the bytes below 0x80, for the scanners' inner loops.
+constexpr uint8_t kClassIdentifier = 1;  // continues an identifier: letters, digits, _ and @
+constexpr uint8_t kClassBlank = 2;       // white space other than the line feed
+
+struct CharacterClasses {
+    uint8_t of[128];
+};
+
+constexpr CharacterClasses MakeCharacterClasses()
+{
+    CharacterClasses classes{};
+    for (int c = 0; c < 128; ++c) {
+        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        bool digit = c >= '0' && c <= '9';
+        if (letter || digit || c == '_' || c == '@') {
+            classes.of[c] |= kClassIdentifier;
+        }
+        if (c == '\t' || c == '\r' || c == ' ') {
+            classes.of[c] |= kClassBlank;
+        }
+    }
+    return classes;
+}
+
+constexpr CharacterClasses kClasses = MakeCharacterClasses();
+
+bool HasClass(char c, uint8_t mask)
+{
+    unsigned char b = static_cast<unsigned char>(c);
+    return b < 0x80 && (kClasses.of[b] & mask) != 0;
+}
+
+// Whether any of the eight bytes at p ends a run of quoted text: a zero byte, a byte
+// outside ASCII, the closing character or a backslash. Each test sets a byte's top bit
+// when that byte matches; the borrow of the subtraction can only mark a byte above one
+// that truly matches, so the result is exact about whether any byte matches.
+bool HasQuotedStop(const char* p, int32_t closing)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    uint64_t quote = v ^ (kOnes * static_cast<uint8_t>(closing));
+    uint64_t backslash = v ^ (kOnes * static_cast<uint8_t>('\\'));
+    uint64_t zero = (v - kOnes) & ~v;
+    uint64_t isQuote = (quote - kOnes) & ~quote;
+    uint64_t isBackslash = (backslash - kOnes) & ~backslash;
+    return ((zero | isQuote | isBackslash | v) & kHighs) != 0;
+}
 
 bool IsSpace(int32_t c)
 {
@@ -83,6 +133,13 @@ void AppendDecimal(CStringBufferA& out, T value)
     char digits[24];
     std::to_chars_result result = std::to_chars(digits, digits + sizeof(digits), value);
     out.Append(digits, static_cast<uint64_t>(result.ptr - digits));
+}
+
+void ClearIfUsed(CStringBufferA& text)
+{
+    if (!text.IsEmpty()) {
+        text.Clear(false);
+    }
 }
 
 uint32_t DecimalDigitCount(uint64_t value)
@@ -135,10 +192,11 @@ void CLexer::Reset()
     position_ = sourceText_->Data();
     line_ = 0;
     lastKind_ = TOKEN_NONE;
-    stringText_.Clear(false);
-    identifierText_.Clear(false);
-    messageLog_.Clear(false);
-    scratch_.Clear(false);
+    // The value lexer is reset for every value: texts already empty are left alone.
+    ClearIfUsed(stringText_);
+    ClearIfUsed(identifierText_);
+    ClearIfUsed(messageLog_);
+    ClearIfUsed(scratch_);
     negative_ = false;
     integerPart_ = 0;
     fractionDigits_ = 0;
@@ -183,6 +241,10 @@ uint32_t CLexer::NextToken()
         case '\t':
         case '\r':
         case ' ':
+            // A run of blanks (indentation) is passed in one go.
+            while (HasClass(*position_, kClassBlank)) {
+                ++position_;
+            }
             continue;
         case '"':
             lastKind_ = ScanQuoted('"', stringText_, TOKEN_STRING, "Unterminated string.");
@@ -271,20 +333,20 @@ uint32_t CLexer::ScanIdentifier(int32_t c)
     // Identifier characters are ASCII: the run is measured in place, the first character
     // (already consumed) included, and copied once.
     const char* start = position_ - 1;
-    for (;;) {
-        int32_t e = static_cast<unsigned char>(*position_);
-        if (!IsLetter(e) && !IsDigit(e) && e != '_' && e != '@') {
-            break;
-        }
+    while (HasClass(*position_, kClassIdentifier)) {
         ++position_;
     }
     uint64_t length = static_cast<uint64_t>(position_ - start);
-    for (const TokenName& entry : kTokenNames) {
-        if (entry.keyword && std::strncmp(start, entry.name, length) == 0 && entry.name[length] == 0) {
-            return entry.kind;
-        }
+    if (length == 4 && std::memcmp(start, "true", 4) == 0) {
+        return TOKEN_TRUE;
     }
-    identifierText_.Assign(start, length);
+    if (length == 5 && std::memcmp(start, "false", 5) == 0) {
+        return TOKEN_FALSE;
+    }
+    // Identifier characters hold no zero byte: the run is copied as it is.
+    identifierText_.Reserve(length + 1);
+    std::memcpy(identifierText_.Data(), start, length);
+    identifierText_.SetLength(length);
     return TOKEN_IDENTIFIER;
 }
 
@@ -295,15 +357,29 @@ uint32_t CLexer::ScanQuoted(int32_t closing, CStringBufferA& target, uint32_t ki
         // Runs of ASCII other than the closing character and the backslash go in one
         // piece; everything else is taken a character at a time.
         const char* run = position_;
+        // Eight bytes at a time while they lie within the text and none of them ends the
+        // run; the byte loop below finds the exact end.
+        const char* end = sourceText_->Data() + sourceText_->Length();
+        while (end - position_ >= 8 && !HasQuotedStop(position_, closing)) {
+            position_ += 8;
+        }
         for (;;) {
             unsigned char b = static_cast<unsigned char>(*position_);
-            if (b == 0 || b >= 0x80 || b == static_cast<unsigned char>(closing) || b == '\\') {
-                break;
+            if (b - 1u >= 0x7Fu || b == static_cast<unsigned char>(closing) || b == '\\') {
+                break;  // 0, not ASCII, the closing character or a backslash
             }
             ++position_;
         }
         if (position_ != run) {
-            target.Append(run, static_cast<uint64_t>(position_ - run));
+            uint64_t length = static_cast<uint64_t>(position_ - run);
+            if (target.IsEmpty()) {
+                // Most texts are one run: one copy, no growing appends.
+                target.Reserve(length + 1);
+                std::memcpy(target.Data(), run, length);
+                target.SetLength(length);
+            } else {
+                target.Append(run, length);
+            }
         }
         int32_t c = ReadChar(true);
         if (c == closing) {
@@ -425,20 +501,17 @@ bool CLexer::ScanNumber(int32_t c)
     integerPart_ = static_cast<uint64_t>(c - '0');
 
     // Digit runs whose value does not fit (integer part and fraction digits in 64 bits,
-    // the exponent in 32) make the token malformed rather than wrap.
-    int32_t e;
-    for (;;) {
-        e = ReadChar(false);
-        if (e == 0 || IsSpace(e)) {
-            return true;
-        }
-        if (!IsDigit(e)) {
-            break;
-        }
-        if (!AppendDecimalDigit(integerPart_, e)) {
+    // the exponent in 32) make the token malformed rather than wrap. Digits are ASCII,
+    // so runs of them are read as bytes.
+    while (IsDigit(static_cast<unsigned char>(*position_))) {
+        if (!AppendDecimalDigit(integerPart_, *position_)) {
             return false;
         }
-        ReadChar(true);
+        ++position_;
+    }
+    int32_t e = ReadChar(false);
+    if (e == 0 || IsSpace(e)) {
+        return true;
     }
     if (e != '.' && e != 'E' && e != 'e') {
         return true;

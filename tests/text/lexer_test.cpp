@@ -305,6 +305,39 @@ TEST(Lexer, ReadsABufferInPlace)
     EXPECT_EQ(std::string(value.Source().Data()), "7");
 }
 
+TEST(Lexer, QuotedTextsWithSpecialCharactersAtEveryPosition)
+{
+    // Runs of plain text are taken eight bytes at a time; an escape, a character beyond
+    // ASCII, the other quote or the end may stand at any place within those eight.
+    const struct {
+        const char* written;
+        const char* meant;
+    } specials[] = {{"\\n", "\n"}, {"\\\"", "\""}, {"\\\\", "\\"}, {"\xC3\xA9", "\xC3\xA9"}, {"'", "'"},
+                    {"\\x41", "A"}, {"\\u00e9", "\xC3\xA9"}, {"", ""}};
+    CLexer lexer;
+    for (const auto& special : specials) {
+        for (size_t before = 0; before < 20; ++before) {
+            for (size_t after : {size_t{0}, size_t{3}, size_t{9}}) {
+                std::string text = "\"" + std::string(before, 'a') + special.written + std::string(after, 'b') +
+                                   "\" ident";
+                std::string meant = std::string(before, 'a') + special.meant + std::string(after, 'b');
+                EXPECT_EQ(Tokens(lexer, text.c_str()), "str:" + meant + " id:ident <EOF>") << text;
+            }
+        }
+    }
+    // The same in an extended identifier, whose closing character is the apostrophe.
+    for (size_t before = 0; before < 20; ++before) {
+        std::string text = "'" + std::string(before, 'a') + "\\'\"" + std::string(before, 'b') + "'";
+        std::string meant = std::string(before, 'a') + "'\"" + std::string(before, 'b');
+        EXPECT_EQ(Tokens(lexer, text.c_str()), "xid:" + meant + " <EOF>") << text;
+    }
+    // A string cut by the end of the text at any place is unterminated.
+    for (size_t length = 0; length < 20; ++length) {
+        std::string text = "\"" + std::string(length, 'a');
+        EXPECT_EQ(Tokens(lexer, text.c_str()), "ERR <EOF>") << text;
+    }
+}
+
 TEST(Lexer, ArbitraryBytesEndWithinTheText)
 {
     // Every short text over a small alphabet of the characters that steer the scanners

@@ -69,13 +69,27 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     CObjectList objects;
     CStringBufferA parseMessage;
 
-    if (!ParseObjects(objects, typeDatabase, builtinTypeMap, text.Data(), parseMessage)) {
+    // Each top-level object (with the inline objects it defines) is serialized as soon
+    // as it is parsed and then released, so the text's objects never all stand in
+    // memory. A parse error anywhere is reported before any failure to serialize, as
+    // when the whole text is parsed first.
+    CObjectParser parser(typeDatabase, builtinTypeMap, text);
+    CObjectFileWriter image(typeDatabase, builtinTypeMap);
+    bool serialized = true;
+    int parsed;
+    while ((parsed = parser.Next(objects, parseMessage)) > 0) {
+        for (uint64_t i = 0; i < objects.Count(); ++i) {
+            objectsById.Add(objects[i]->ObjectId(), objects[i]->typeHash);
+            serialized = serialized && image.Add(*objects[i]);
+        }
+        objects.Clear();
+    }
+    if (parsed < 0) {
         printf("Failed to load objects.\r\n");
         printf("%s\r\n", parseMessage.Data());
         return kExitFailure;
     }
-    objectsById.Build(objects);
-    if (!SaveObjects(objects, typeDatabase, builtinTypeMap, output)) {
+    if (!serialized || !image.Finish(output)) {
         printf("Failed to serialize objects.\r\n");
         return kExitFailure;
     }

@@ -1,6 +1,7 @@
 // The gentext command: one object file to its text form. The file is read whole, its
-// header checked, its own type table and objects loaded, and the text written beside it
-// (or to the output named), with the name dictionary supplying names for hashes.
+// header and its own type table checked, its objects read once to index them by ID and
+// once more to print them one at a time, and the text written beside it (or to the
+// output named), with the name dictionary supplying names for hashes.
 #include <cstdio>
 #include <cstring>
 
@@ -34,9 +35,9 @@ void PrintHelp()
     printf("[output file] - Output text file, defaults to inputfile.txt\n");
 }
 
-// The header, the type table and the objects; false for any invalid file.
-bool LoadObjectFile(const CByteBuffer& file, CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
-                    CObjectList& objects)
+// The header and the type table into the database; the object data's offset in *objects.
+// False for an invalid header or table.
+bool ReadObjectFileTypes(const CByteBuffer& file, CTypeDatabase& database, uint64_t* objects)
 {
     if (!HasObjectFileHeader(file.Data(), file.Used())) {
         return false;
@@ -47,8 +48,42 @@ bool LoadObjectFile(const CByteBuffer& file, CTypeDatabase& database, const CBui
     if (tableSize == 0 || tableSize > available) {
         return false;
     }
-    CBitReader reader(table + tableSize, available - tableSize);
-    return LoadObjects(objects, database, builtinTypes, reader);
+    *objects = kObjectFileHeaderSize + tableSize;
+    return true;
+}
+
+// Reads every object (so checks them all) and records each one's ID and type; the
+// objects themselves are released at once, so the file's objects never all stand in
+// memory. False for any invalid object.
+bool IndexObjects(const CByteBuffer& file, uint64_t offset, const CTypeDatabase& database,
+                  const CBuiltinTypeMap& builtinTypes, CObjectIndex& index)
+{
+    CNodePoolHold hold;
+    CBitReader reader(file.Data() + offset, file.Used() - offset);
+    CObjectReader objects(database, builtinTypes, reader);
+    while (CValueNode* object = objects.Next()) {
+        index.Add(object->ObjectId(), object->typeHash);
+        DestroyNode(object);
+    }
+    return !objects.Failed();
+}
+
+// Reads the objects again, one at a time, appending each one's text and releasing it.
+bool WriteObjectsText(const CByteBuffer& file, uint64_t offset, const CTypeDatabase& database,
+                      const CBuiltinTypeMap& builtinTypes, uint64_t maxLength, CStringBufferA& text)
+{
+    CNodePoolHold hold;
+    CBitReader reader(file.Data() + offset, file.Used() - offset);
+    CObjectReader objects(database, builtinTypes, reader);
+    CTextWriter writer(database, builtinTypes, text, maxLength);
+    while (CValueNode* object = objects.Next()) {
+        bool written = writer.WriteObject(*object);
+        DestroyNode(object);
+        if (!written) {
+            return false;
+        }
+    }
+    return !objects.Failed();
 }
 
 }  // namespace
@@ -67,8 +102,8 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
         return kExitUsage;
     }
     const char* input = argv[0];
-    // Declared so that they are released in the reverse order: the objects first, then
-    // the dictionary (withdrawing its lookup), the index, the maps and the database.
+    // Declared so that they are released in the reverse order: the dictionary first
+    // (withdrawing its lookup), then the index, the maps and the database.
     CStringBufferA output;
     if (argc >= 2) {
         output.Assign(argv[1]);
@@ -81,7 +116,6 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     CBuiltinTypeMap builtinTypes;
     CObjectIndex objectsById(database);
     NameDictionary dictionary;
-    CObjectList objects;
 
     if (!LoadFile(input, file)) {
         printf("Failed to load \"%s\".\r\n", input);
@@ -89,15 +123,18 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     }
     BuildBuiltinTypeMap(builtinTypes);
     LoadNameDictionary(dictionary, exeFolder, objectsById);
-    if (!LoadObjectFile(file, database, builtinTypes, objects)) {
+    // The text of one object may name the type of any other (a pointer's comment), so
+    // every object is read once for the index before the first is printed.
+    uint64_t objects = 0;
+    if (!ReadObjectFileTypes(file, database, &objects) ||
+        !IndexObjects(file, objects, database, builtinTypes, objectsById)) {
         printf("Failed to load objects.\r\n");
         return kExitFailure;
     }
     AddSupplementaryTypes(database);
-    objectsById.Build(objects);
     SetLosslessFloatText(lossless);
-    bool generated =
-        GenerateText(objects, database, builtinTypes, text, kTextLimitBase + kTextLimitPerInputByte * file.Used());
+    bool generated = WriteObjectsText(file, objects, database, builtinTypes,
+                                      kTextLimitBase + kTextLimitPerInputByte * file.Used(), text);
     SetLosslessFloatText(false);
     if (!generated) {
         printf("Failed to generate text.\r\n");

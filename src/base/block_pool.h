@@ -53,6 +53,11 @@ public:
         return slot;
     }
 
+    // Takes the pool's lock for a run of Allocate and Release calls, which then take it
+    // again without contention; each Hold needs one Unhold.
+    void Hold() { lock_.Lock(); }
+    void Unhold() { lock_.Unlock(); }
+
     // Takes back a slot whose object the caller has destroyed.
     void Release(void* slot)
     {

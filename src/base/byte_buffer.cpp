@@ -40,17 +40,16 @@ bool CByteBuffer::Grow(uint64_t n)
     if (capacity > SIZE_MAX) {
         return false;
     }
-    // A first block is asked for zeroed: a large reservation (a 16 MiB image) then stays
-    // untouched, and takes no memory, until it is written.
-    uint8_t* block = static_cast<uint8_t*>(data_ == nullptr ? AllocateZeroedBlock(static_cast<size_t>(capacity))
-                                                             : AllocateBlock(static_cast<size_t>(capacity)));
+    // Blocks are asked for zeroed: a large reservation (a 16 MiB image) or the part of a
+    // grown block past the old bytes then stays untouched, and takes no memory, until it
+    // is written.
+    uint8_t* block = static_cast<uint8_t*>(AllocateZeroedBlock(static_cast<size_t>(capacity)));
     if (block == nullptr) {
         return false;
     }
     if (data_ != nullptr) {
         std::memcpy(block, data_, capacity_);
         FreeBlock(data_);
-        std::memset(block + capacity_, 0, capacity - capacity_);
     }
     data_ = block;
     capacity_ = capacity;

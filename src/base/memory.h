@@ -10,6 +10,10 @@ void* AllocateBlock(size_t size);
 // already, so a big reservation costs no memory until it is written.
 void* AllocateZeroedBlock(size_t size);
 void FreeBlock(void* block);
+// The block resized to size bytes, its first bytes kept (up to the smaller size); the
+// heap moves a large block by remapping its pages rather than copying them. A failure
+// ends the process with a message on standard error.
+void* ReallocateOrDie(void* block, size_t size);
 
 // As AllocateBlock, but a failure ends the process with a message on standard error.
 void* AllocateOrDie(size_t size);

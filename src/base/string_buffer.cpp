@@ -59,14 +59,14 @@ void CStringBufferA::ReserveHeap(uint64_t n)
         return;
     }
     uint64_t capacity = GrownCapacity(data_ == gEmptyStringA ? 0 : capacity_, n);
-    char* block = static_cast<char*>(AllocateOrDie(capacity));
-    if (data_ != gEmptyStringA) {
-        std::memcpy(block, data_, length_ + 1);
-        FreeBlock(data_);
+    if (OwnsHeapBlock()) {
+        // The heap may move a large text by remapping it, without a copy.
+        data_ = static_cast<char*>(ReallocateOrDie(data_, capacity));
     } else {
-        block[0] = 0;
+        char* block = static_cast<char*>(AllocateOrDie(capacity));
+        std::memcpy(block, data_, length_ + 1);
+        data_ = block;
     }
-    data_ = block;
     capacity_ = capacity;
 }
 
@@ -118,7 +118,7 @@ uint64_t CStringBufferA::Append(const char* s)
     return Append(s, std::strlen(s));
 }
 
-uint64_t CStringBufferA::Append(const char* s, uint64_t count)
+uint64_t CStringBufferA::AppendGrowing(const char* s, uint64_t count)
 {
     if (count == 0) {
         return length_;
@@ -132,14 +132,6 @@ uint64_t CStringBufferA::Append(const char* s, uint64_t count)
     }
     std::memmove(data_ + length_, s, count);
     length_ += count;
-    data_[length_] = 0;
-    return length_;
-}
-
-uint64_t CStringBufferA::AppendChar(char c)
-{
-    Reserve(length_ + 2);
-    data_[length_++] = c;
     data_[length_] = 0;
     return length_;
 }

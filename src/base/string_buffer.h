@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The text every empty, storage-less buffer points at. Only ever written with 0.
 extern char gEmptyStringA[1];
@@ -37,8 +38,27 @@ public:
     // Appends s; returns the new length.
     uint64_t Append(const char* s);
     // Appends count bytes of s (which need not be terminated); returns the new length.
-    uint64_t Append(const char* s, uint64_t count);
-    uint64_t AppendChar(char c);
+    uint64_t Append(const char* s, uint64_t count)
+    {
+        // Room for the bytes and the terminator: no growth, so s stays valid even when
+        // it is this buffer's own text.
+        if (count < capacity_ - length_) {
+            std::memmove(data_ + length_, s, count);
+            length_ += count;
+            data_[length_] = 0;
+            return length_;
+        }
+        return AppendGrowing(s, count);
+    }
+    uint64_t AppendChar(char c)
+    {
+        if (length_ + 1 < capacity_) {
+            data_[length_++] = c;
+            data_[length_] = 0;
+            return length_;
+        }
+        return AppendGrowing(&c, 1);
+    }
     // Replaces the text by printf-style formatted text; returns its length.
     uint64_t Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     uint64_t FormatV(const char* format, va_list args);
@@ -51,6 +71,8 @@ public:
     void SetLength(uint64_t length);
 
 protected:
+    // Append when the bytes may not fit.
+    uint64_t AppendGrowing(const char* s, uint64_t count);
     // Grows a heap (or shared-empty) buffer to hold n bytes.
     void ReserveHeap(uint64_t n);
     bool OwnsHeapBlock() const { return data_ != gEmptyStringA && !IsInline(); }

@@ -1,10 +1,167 @@
-// "%G" through std::to_chars, which rounds exactly as printf does, so the text is the
-// same on every platform whatever its C library prints.
+// "%G" from a float's exact decimal expansion, or through std::to_chars, both rounding
+// exactly as printf does, so the text is the same on every platform whatever its C
+// library prints; integers through std::to_chars and a digit table.
 #include "base/text_format.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+namespace {
+
+// Lays out the decimal value 0.d1d2...dn x 10^(exponent + 1) (digits without trailing
+// zeros, first digit not 0) as "%G" does once the value is rounded to precision digits:
+// fixed notation when -4 <= exponent < precision, otherwise d.dddE+XX; trailing zeros
+// and a bare point are never printed.
+size_t LayOutG(char* out, bool negative, const char* digits, int count, int exponent, int precision)
+{
+    char* p = out;
+    if (negative) {
+        *p++ = '-';
+    }
+    if (exponent >= -4 && exponent < precision) {
+        if (exponent < 0) {
+            *p++ = '0';
+            *p++ = '.';
+            for (int i = -1; i > exponent; --i) {
+                *p++ = '0';
+            }
+            std::memcpy(p, digits, static_cast<size_t>(count));
+            p += count;
+        } else {
+            // exponent + 1 digits before the point, zeros where the digits run out.
+            int whole = exponent + 1;
+            for (int i = 0; i < whole; ++i) {
+                *p++ = i < count ? digits[i] : '0';
+            }
+            if (count > whole) {
+                *p++ = '.';
+                std::memcpy(p, digits + whole, static_cast<size_t>(count - whole));
+                p += count - whole;
+            }
+        }
+    } else {
+        *p++ = digits[0];
+        if (count > 1) {
+            *p++ = '.';
+            std::memcpy(p, digits + 1, static_cast<size_t>(count - 1));
+            p += count - 1;
+        }
+        *p++ = 'E';
+        *p++ = exponent < 0 ? '-' : '+';
+        int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10) {
+            *p++ = '0';
+        }
+        p = std::to_chars(p, out + kFloatTextSize - 1, magnitude).ptr;
+    }
+    *p = 0;
+    return static_cast<size_t>(p - out);
+}
+
+__extension__ typedef unsigned __int128 UInt128;
+
+// A float m x 2^-k (m below 2^24) is exactly (m x 5^k) / 10^k, an integer of at most 38
+// digits for k up to this.
+constexpr int kMaxExactFractionBits = 44;
+// A float m x 2^e with e up to this is an integer below 2^64.
+constexpr int kMaxExactIntegerShift = 40;
+
+// The decimal digits of n, without leading zeros ("0" for 0); returns their count.
+int DecimalDigits(UInt128 n, char* out)
+{
+    constexpr uint64_t kTen19 = 10000000000000000000u;
+    if (n >> 64 == 0) {
+        return static_cast<int>(std::to_chars(out, out + 40, static_cast<uint64_t>(n)).ptr - out);
+    }
+    // At most 39 digits: the high part, then the low 19 with their leading zeros.
+    uint64_t low = static_cast<uint64_t>(n % kTen19);
+    int count = DecimalDigits(n / kTen19, out);
+    char* lowDigits = out + count;
+    int lowCount = static_cast<int>(std::to_chars(lowDigits, lowDigits + 20, low).ptr - lowDigits);
+    std::memmove(lowDigits + (19 - lowCount), lowDigits, static_cast<size_t>(lowCount));
+    std::memset(lowDigits, '0', static_cast<size_t>(19 - lowCount));
+    return count + 19;
+}
+
+// The exact way for a value that is a normal float of moderate size: its exact decimal
+// expansion as an integer and a count of fraction digits, rounded to `precision`
+// significant digits half to even, as printf rounds. False when the shortcut does not
+// apply (not a float, subnormal, or too small or too large for 128 bits).
+bool FormatExactFloatG(char* out, double value, int precision, size_t* length)
+{
+    if (precision < 1 || precision > 17 || value == 0.0) {
+        return false;
+    }
+    float single = static_cast<float>(value);
+    if (static_cast<double>(single) != value || std::fpclassify(single) != FP_NORMAL) {
+        return false;
+    }
+    uint32_t bits = std::bit_cast<uint32_t>(single);
+    bool negative = (bits >> 31) != 0;
+    uint32_t mantissa = (bits & 0x7FFFFFu) | 0x800000u;
+    int shift = static_cast<int>((bits >> 23) & 0xFFu) - 150;  // value = mantissa x 2^shift
+    if (shift < 0) {
+        int zeros = std::countr_zero(mantissa);
+        int drop = zeros < -shift ? zeros : -shift;
+        mantissa >>= drop;
+        shift += drop;
+    }
+    UInt128 exact;
+    int fractionDigits = 0;
+    if (shift >= 0) {
+        if (shift > kMaxExactIntegerShift) {
+            return false;
+        }
+        exact = static_cast<UInt128>(mantissa) << shift;
+    } else {
+        if (-shift > kMaxExactFractionBits) {
+            return false;
+        }
+        fractionDigits = -shift;
+        exact = mantissa;
+        for (int i = 0; i < fractionDigits; ++i) {
+            exact *= 5;
+        }
+    }
+    char digits[48];
+    int count = DecimalDigits(exact, digits);
+    int exponent = count - 1 - fractionDigits;
+    if (count > precision) {
+        // Half to even on the exact digits: up when the rest is above one half, or
+        // exactly one half after an odd digit.
+        char first = digits[precision];
+        bool above = first > '5';
+        if (first == '5') {
+            for (int i = precision + 1; i < count && !above; ++i) {
+                above = digits[i] != '0';
+            }
+            above = above || ((digits[precision - 1] - '0') & 1) != 0;
+        }
+        count = precision;
+        if (above) {
+            int i = count - 1;
+            while (i >= 0 && digits[i] == '9') {
+                digits[i--] = '0';
+            }
+            if (i >= 0) {
+                ++digits[i];
+            } else {
+                // All nines: the value becomes the next power of ten.
+                digits[0] = '1';
+                ++exponent;
+            }
+        }
+    }
+    while (count > 1 && digits[count - 1] == '0') {
+        --count;
+    }
+    *length = LayOutG(out, negative, digits, count, exponent, precision);
+    return true;
+}
+
+}  // namespace
 
 size_t FormatFloatG(char* out, double value, int precision)
 {
@@ -18,8 +175,12 @@ size_t FormatFloatG(char* out, double value, int precision)
         std::memcpy(out, text, std::strlen(text) + 1);
         return std::strlen(text);
     }
+    size_t length = 0;
+    if (FormatExactFloatG(out, value, precision, &length)) {
+        return length;
+    }
     auto result = std::to_chars(out, out + kFloatTextSize - 1, value, std::chars_format::general, precision);
-    size_t length = static_cast<size_t>(result.ptr - out);
+    length = static_cast<size_t>(result.ptr - out);
     for (size_t i = 0; i < length; ++i) {
         if (out[i] == 'e') {
             out[i] = 'E';
@@ -27,6 +188,35 @@ size_t FormatFloatG(char* out, double value, int precision)
     }
     out[length] = 0;
     return length;
+}
+
+void AppendUnsigned(CStringBufferA& out, uint64_t value)
+{
+    char digits[24];
+    std::to_chars_result result = std::to_chars(digits, digits + sizeof(digits), value);
+    out.Append(digits, static_cast<uint64_t>(result.ptr - digits));
+}
+
+void AppendSigned(CStringBufferA& out, int64_t value)
+{
+    char digits[24];
+    std::to_chars_result result = std::to_chars(digits, digits + sizeof(digits), value);
+    out.Append(digits, static_cast<uint64_t>(result.ptr - digits));
+}
+
+void AppendHex(CStringBufferA& out, uint64_t value, int minDigits)
+{
+    static const char kHexDigits[] = "0123456789ABCDEF";
+    char digits[16];
+    int count = 0;
+    int least = minDigits < 1 ? 1 : (minDigits > 16 ? 16 : minDigits);
+    // Filled from the end: the lowest digit last.
+    while (value != 0 || count < least) {
+        digits[15 - count] = kHexDigits[value & 15];
+        value >>= 4;
+        ++count;
+    }
+    out.Append(digits + 16 - count, static_cast<uint64_t>(count));
 }
 
 int AsciiCompareNoCase(const char* a, const char* b)

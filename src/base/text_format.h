@@ -1,8 +1,12 @@
 // Number and text helpers whose output must be the same bytes on every platform: the
-// "%G" float form without the C library's printf, and ASCII case-insensitive comparison.
+// "%G" float form without the C library's printf, integers in decimal and hexadecimal
+// without its format parsing, and ASCII case-insensitive comparison.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "base/string_buffer.h"
 
 constexpr size_t kFloatTextSize = 40;
 
@@ -10,6 +14,14 @@ constexpr size_t kFloatTextSize = 40;
 // a terminator; returns the text's length. Infinities and NaN print as INF, -INF, NAN,
 // -NAN. out must hold kFloatTextSize bytes.
 size_t FormatFloatG(char* out, double value, int precision = 6);
+
+// Appends value as printf's "%llu" would.
+void AppendUnsigned(CStringBufferA& out, uint64_t value);
+// Appends value as printf's "%lld" would.
+void AppendSigned(CStringBufferA& out, int64_t value);
+// Appends value as printf's "%.*llX" would: upper-case digits, at least minDigits of them
+// (1 to 16), zeros in front.
+void AppendHex(CStringBufferA& out, uint64_t value, int minDigits = 1);
 
 // Compares two zero-terminated texts with ASCII letters folded to lower case; <0, 0, >0.
 int AsciiCompareNoCase(const char* a, const char* b);

@@ -1,9 +1,11 @@
-// The bit streams: raw fields moved a byte at a time, and the compound encodings (varuint,
-// strings, raw floats, the packed three-float vector, range-quantised floats).
+// The bit streams: raw fields moved through one eight-byte word where the block holds one
+// (a byte at a time at its end), and the compound encodings (varuint, strings, raw floats,
+// the packed three-float vector, range-quantised floats).
 #include "data/bit_stream.h"
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -73,6 +75,25 @@ bool QuantizedWidth(const CFloatRange& range, uint32_t& width)
     return true;
 }
 
+// Eight bytes as one number, the first byte lowest, and back.
+uint64_t LoadLittleEndian64(const uint8_t* bytes)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap64(word);
+    }
+    return word;
+}
+
+void StoreLittleEndian64(uint8_t* bytes, uint64_t word)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap64(word);
+    }
+    std::memcpy(bytes, &word, 8);
+}
+
 }  // namespace
 
 uint32_t BitLength(uint32_t v) { return static_cast<uint32_t>(std::bit_width(v)); }
@@ -89,6 +110,12 @@ uint32_t CBitReader::ReadBits(uint32_t n)
     // The first byte gives its bits from the position up; whole bytes follow above them.
     uint64_t index = position_ >> 3;
     uint32_t shift = static_cast<uint32_t>(position_ & 7);
+    if (index + 8 <= size_) {
+        // Eight bytes hold any field of up to 32 bits at any bit offset: one load.
+        uint64_t word = LoadLittleEndian64(data_ + index);
+        position_ += n;
+        return static_cast<uint32_t>((word >> shift) & ((uint64_t{1} << n) - 1));
+    }
     uint64_t bits = static_cast<uint64_t>(data_[index]) >> shift;
     uint32_t have = 8 - shift;
     while (have < n) {
@@ -122,15 +149,26 @@ void CBitReader::ReadString(CStringBufferA& target)
     }
     target.Reserve(length + 1);
     char* text = target.Data();
-    uint64_t kept = length;
-    for (uint64_t i = 0; i < length; ++i) {
-        text[i] = static_cast<char>(ReadBits(8));
-        if (text[i] == 0 && kept == length) {
-            kept = i;
+    if ((position_ & 7) == 0) {
+        // On a byte boundary the bytes are copied as they stand.
+        std::memcpy(text, data_ + (position_ >> 3), length);
+        position_ += 8 * length;
+    } else {
+        uint64_t i = 0;
+        for (; i + 4 <= length; i += 4) {
+            uint32_t word = ReadBits(32);
+            for (int k = 0; k < 4; ++k) {
+                text[i + k] = static_cast<char>((word >> (8 * k)) & 0xFFu);
+            }
+        }
+        for (; i < length; ++i) {
+            text[i] = static_cast<char>(ReadBits(8));
         }
     }
     text[length] = 0;
-    target.SetLength(kept);
+    // The text ends at its first zero byte.
+    const void* zero = std::memchr(text, 0, length);
+    target.SetLength(zero != nullptr ? static_cast<uint64_t>(static_cast<const char*>(zero) - text) : length);
 }
 
 float CBitReader::ReadFloat() { return FloatFromBits(ReadBits(32)); }
@@ -184,6 +222,14 @@ void CBitWriter::WriteBits(uint32_t v, uint32_t n)
     uint64_t mask = ((uint64_t{1} << n) - 1) << shift;
     uint64_t field = (static_cast<uint64_t>(v) << shift) & mask;
     uint8_t* bytes = buffer_->Data() + (position_ >> 3);
+    if ((position_ >> 3) + 8 <= buffer_->Capacity()) {
+        // Eight bytes hold the field at any bit offset: one load and one store, the bytes
+        // around the field written back as they were.
+        uint64_t word = LoadLittleEndian64(bytes);
+        StoreLittleEndian64(bytes, (word & ~mask) | field);
+        position_ += n;
+        return;
+    }
     uint32_t touched = (shift + n + 7) / 8;
     for (uint32_t i = 0; i < touched; ++i) {
         uint8_t byteMask = static_cast<uint8_t>(mask >> (8 * i));
@@ -220,7 +266,15 @@ void CBitWriter::WriteString(const char* s, uint64_t length)
         return;
     }
     WriteVarUInt(static_cast<uint32_t>(length));
-    for (uint64_t i = 0; i < length && !failed_; ++i) {
+    uint64_t i = 0;
+    for (; i + 4 <= length && !failed_; i += 4) {
+        uint32_t word = 0;
+        for (int k = 0; k < 4; ++k) {
+            word |= static_cast<uint32_t>(static_cast<uint8_t>(s[i + k])) << (8 * k);
+        }
+        WriteBits(word, 32);
+    }
+    for (; i < length && !failed_; ++i) {
         WriteBits(static_cast<uint8_t>(s[i]), 8);
     }
 }

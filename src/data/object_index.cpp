@@ -1,18 +1,22 @@
-// Object IDs to top-level nodes, and type names through the command's type database.
+// Object IDs to the types of top-level objects, and type names through the command's type
+// database.
 #include "data/object_index.h"
 
 void CObjectIndex::Build(const CObjectList& objects)
 {
     for (uint64_t i = 0; i < objects.Count(); ++i) {
-        CValueNode* object = objects[i];
-        byId_.FindOrInsert(object->ObjectId()) = object;
+        Add(objects[i]->ObjectId(), objects[i]->typeHash);
     }
 }
 
-CValueNode* CObjectIndex::Find(uint32_t objectId) const
+void CObjectIndex::Add(uint32_t objectId, uint32_t typeHash)
 {
-    CValueNode* const* found = byId_.Find(objectId);
-    return found != nullptr ? *found : nullptr;
+    typeById_.FindOrInsert(objectId) = typeHash;
+}
+
+const uint32_t* CObjectIndex::FindType(uint32_t objectId) const
+{
+    return typeById_.Find(objectId);
 }
 
 const char* CObjectIndex::TypeName(uint32_t typeHash) const
@@ -23,6 +27,6 @@ const char* CObjectIndex::TypeName(uint32_t typeHash) const
 
 const char* CObjectIndex::ObjectTypeName(uint32_t objectId) const
 {
-    const CValueNode* object = Find(objectId);
-    return object != nullptr ? TypeName(object->typeHash) : nullptr;
+    const uint32_t* typeHash = FindType(objectId);
+    return typeHash != nullptr ? TypeName(*typeHash) : nullptr;
 }

@@ -13,17 +13,19 @@ class CObjectIndex final : public CNameSource {
 public:
     explicit CObjectIndex(const CTypeDatabase& database) : database_(database) {}
 
-    // index[object ID] = object for every object, in list order: a later object with the
-    // same ID replaces an earlier one.
+    // Add for every object of the list, in list order.
     void Build(const CObjectList& objects);
-    // The top-level object with this ID, or null.
-    CValueNode* Find(uint32_t objectId) const;
-    uint64_t Count() const { return byId_.Count(); }
+    // Records an object's type under its ID; a later object with the same ID replaces an
+    // earlier one. Only the type is kept, so the object itself may be released.
+    void Add(uint32_t objectId, uint32_t typeHash);
+    // The type hash of the object with this ID, or null.
+    const uint32_t* FindType(uint32_t objectId) const;
+    uint64_t Count() const { return typeById_.Count(); }
 
     const char* TypeName(uint32_t typeHash) const override;
     const char* ObjectTypeName(uint32_t objectId) const override;
 
 private:
     const CTypeDatabase& database_;
-    THashMap<CValueNode*> byId_;
+    THashMap<uint32_t> typeById_;
 };

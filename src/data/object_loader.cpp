@@ -148,33 +148,79 @@ void SetupCompositeNode(CValueNode* node, uint32_t declaredType, uint32_t nameHa
     }
 }
 
+namespace {
+
+// One object at the reader's position: its type hash and ID, then its fields. *object
+// receives the node as soon as it exists, even when its fields then fail. False for an
+// invalid object.
+bool ReadObject(CLoadContext& context, CValueNode** object)
+{
+    *object = nullptr;
+    CBitReader& reader = context.reader;
+    uint32_t typeHash = reader.ReadBits(32);
+    uint32_t objectId = reader.ReadBits(32);
+    const CCompositeType* type = context.database.Find(typeHash);
+    if (reader.Failed() || type == nullptr) {
+        return false;
+    }
+    CValueNode* node = TakeNode(context);
+    if (node == nullptr) {
+        return false;
+    }
+    SetupCompositeNode(node, typeHash, objectId);
+    *object = node;
+    return ReadFields(context, node, *type, 1);
+}
+
+}  // namespace
+
 bool LoadObjects(CObjectList& list, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
                  CBitReader& reader)
 {
+    CNodePoolHold hold;
     list.Clear();
     CLoadContext context{database, builtinTypes, reader, kNodesPerBit * reader.BitsLeft() + kNodeAllowance};
     while (reader.BitsLeft() >= 32) {
-        uint32_t typeHash = reader.ReadBits(32);
-        uint32_t objectId = reader.ReadBits(32);
-        const CCompositeType* type = database.Find(typeHash);
-        if (reader.Failed() || type == nullptr) {
-            list.Clear();
-            return false;
-        }
-        CValueNode* object = TakeNode(context);
+        CValueNode* object = nullptr;
+        bool read = ReadObject(context, &object);
         if (object == nullptr) {
             list.Clear();
             return false;
         }
-        SetupCompositeNode(object, typeHash, objectId);
         if (!list.Append(object)) {
             DestroyNode(object);
             list.Clear();
             return false;
         }
-        if (!ReadFields(context, object, *type, 1)) {
+        if (!read) {
             return false;
         }
     }
     return true;
+}
+
+CObjectReader::CObjectReader(const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes, CBitReader& reader)
+    : database_(database),
+      builtinTypes_(builtinTypes),
+      reader_(reader),
+      nodesLeft_(kNodesPerBit * reader.BitsLeft() + kNodeAllowance)
+{
+}
+
+CValueNode* CObjectReader::Next()
+{
+    if (failed_ || reader_.BitsLeft() < 32) {
+        return nullptr;
+    }
+    CNodePoolHold hold;
+    CLoadContext context{database_, builtinTypes_, reader_, nodesLeft_};
+    CValueNode* object = nullptr;
+    bool read = ReadObject(context, &object);
+    nodesLeft_ = context.nodesLeft;
+    if (!read) {
+        DestroyNode(object);
+        failed_ = true;
+        return nullptr;
+    }
+    return object;
 }

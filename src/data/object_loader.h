@@ -25,6 +25,28 @@ constexpr uint64_t kNodeAllowance = 1u << 20;
 bool LoadObjects(CObjectList& list, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
                  CBitReader& reader);
 
+// Reads the same objects as LoadObjects one at a time, with the same checks and one node
+// budget for the whole stream, so that a caller can handle and release each object before
+// the next is read.
+class CObjectReader {
+public:
+    CObjectReader(const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes, CBitReader& reader);
+    CObjectReader(const CObjectReader&) = delete;
+    CObjectReader& operator=(const CObjectReader&) = delete;
+
+    // The next object, which the caller releases with DestroyNode; null when fewer than
+    // 32 bits remain or when the object is invalid (Failed() then tells, and stays set).
+    CValueNode* Next();
+    bool Failed() const { return failed_; }
+
+private:
+    const CTypeDatabase& database_;
+    const CBuiltinTypeMap& builtinTypes_;
+    CBitReader& reader_;
+    uint64_t nodesLeft_;
+    bool failed_ = false;
+};
+
 // Sets a node up as a composite value of the declared type, whatever the storage rule
 // would make of that hash: a type that resolves to a composite always holds fields.
 void SetupCompositeNode(CValueNode* node, uint32_t declaredType, uint32_t nameHash);

@@ -19,12 +19,7 @@ constexpr uint64_t kInitialImageSize = 0x1000000;
 constexpr uint64_t kMaxElementCount = 0x7FFFFFFF;
 
 using CTypeSet = THashMap<uint32_t>;
-
-// One composite type on the walk's path and the next of its fields to visit.
-struct CCollectFrame {
-    const CCompositeType* type;
-    uint64_t nextField;
-};
+using CCollectFrame = CObjectFileWriter::CCollectFrame;
 
 // Decides what the walk does at type hash h: nothing for storage classes, built-in types
 // and types already collected (type stays null); records a database type and returns it
@@ -162,28 +157,62 @@ bool SerializeFields(const CSerializeContext& context, const CValueNode& node, c
 bool SaveObjects(const CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                  CByteBuffer& buffer)
 {
+    CObjectFileWriter writer(typeDatabase, builtinTypeMap);
+    for (uint64_t i = 0; i < objects.Count(); ++i) {
+        if (!writer.Add(*objects[i])) {
+            return false;
+        }
+    }
+    return writer.Finish(buffer);
+}
+
+CObjectFileWriter::CObjectFileWriter(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap)
+    : typeDatabase_(typeDatabase), builtinTypeMap_(builtinTypeMap), objects_(8192), writer_(objects_)
+{
+    types_.Rehash(typeDatabase.Count());
+    // A large first block, zero until written: ordinary files never move.
+    if (!objects_.Grow(kInitialImageSize)) {
+        failed_ = true;
+    }
+}
+
+bool CObjectFileWriter::Add(const CValueNode& object)
+{
+    if (failed_) {
+        return false;
+    }
+    const CCompositeType* type = typeDatabase_.Find(object.typeHash);
+    if (type == nullptr || !CollectTypes(object.typeHash, typeDatabase_, builtinTypeMap_, types_, path_)) {
+        failed_ = true;
+        return false;
+    }
+    const CSerializeContext context{&typeDatabase_, &builtinTypeMap_, &writer_};
+    writer_.WriteBits(type->nameHash, 32);
+    writer_.WriteBits(object.ObjectId(), 32);
+    if (writer_.Failed() || !SerializeFields(context, object, *type, 1)) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool CObjectFileWriter::Finish(CByteBuffer& buffer)
+{
+    if (failed_) {
+        return false;
+    }
     // Bits are written into their places, so a reused block is cleared first: the
     // padding of the table and of the last byte must be zero.
     buffer.ZeroAll();
     if (!buffer.Grow(kInitialImageSize)) {
         return false;
     }
-
-    CTypeSet types;
-    types.Rehash(typeDatabase.Count());
-    TArray<CCollectFrame> path;
-    for (uint64_t i = 0; i < objects.Count(); ++i) {
-        if (!CollectTypes(objects[i]->typeHash, typeDatabase, builtinTypeMap, types, path)) {
-            return false;
-        }
-    }
-
     std::memcpy(buffer.Data(), kObjectFileHeader, kObjectFileHeaderSize);
     buffer.SetUsed(kObjectFileHeaderSize);
     CBitWriter tableWriter(buffer);
-    tableWriter.WriteBits(static_cast<uint32_t>(types.Count()), 32);
-    for (const CTypeSet::Entry& entry : types) {
-        const CCompositeType* type = typeDatabase.Find(entry.value);
+    tableWriter.WriteBits(static_cast<uint32_t>(types_.Count()), 32);
+    for (const CTypeSet::Entry& entry : types_) {
+        const CCompositeType* type = typeDatabase_.Find(entry.value);
         if (type == nullptr || tableWriter.Failed() || !WriteTypeEntry(*type, tableWriter)) {
             return false;
         }
@@ -191,21 +220,13 @@ bool SaveObjects(const CObjectList& objects, const CTypeDatabase& typeDatabase, 
     if (tableWriter.Failed()) {
         return false;
     }
-
     // The objects start at the byte boundary after the table.
-    CBitWriter writer(buffer);
-    const CSerializeContext context{&typeDatabase, &builtinTypeMap, &writer};
-    for (uint64_t i = 0; i < objects.Count(); ++i) {
-        const CValueNode& object = *objects[i];
-        const CCompositeType* type = typeDatabase.Find(object.typeHash);
-        if (type == nullptr) {
-            return false;
-        }
-        writer.WriteBits(type->nameHash, 32);
-        writer.WriteBits(object.ObjectId(), 32);
-        if (writer.Failed() || !SerializeFields(context, object, *type, 1)) {
-            return false;
-        }
+    uint64_t start = buffer.Used();
+    uint64_t size = objects_.Used();
+    if (size > UINT64_MAX - start || !buffer.Grow(start + size)) {
+        return false;
     }
-    return !writer.Failed();
+    std::memcpy(buffer.Data() + start, objects_.Data(), size);
+    buffer.SetUsed(start + size);
+    return true;
 }

@@ -2,7 +2,10 @@
 // header, a type table of exactly the composite types the objects reach, and the objects.
 #pragma once
 
+#include "base/array.h"
 #include "base/byte_buffer.h"
+#include "base/hash_map.h"
+#include "data/bit_stream.h"
 #include "data/type_database.h"
 #include "data/value_node.h"
 #include "types/builtin_type.h"
@@ -14,3 +17,37 @@
 // then holds no valid file.
 bool SaveObjects(const CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                  CByteBuffer& buffer);
+
+// Builds the same image as SaveObjects one object at a time: each object's values are
+// serialized as it comes, and the header and the table of the types the objects reach
+// go in front when the image is finished. Objects can so be released once added.
+class CObjectFileWriter {
+public:
+    CObjectFileWriter(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap);
+    CObjectFileWriter(const CObjectFileWriter&) = delete;
+    CObjectFileWriter& operator=(const CObjectFileWriter&) = delete;
+
+    // Serializes one top-level object after those added before. False when it cannot be
+    // serialized, for the reasons SaveObjects gives; the writer then stays failed.
+    bool Add(const CValueNode& object);
+    // Replaces the buffer's content with the image of every object added. False when an
+    // object failed or the buffer cannot grow; the buffer then holds no valid file.
+    bool Finish(CByteBuffer& buffer);
+
+    // One composite type on the type walk's path and the next of its fields to visit.
+    struct CCollectFrame {
+        const CCompositeType* type;
+        uint64_t nextField;
+    };
+
+private:
+    const CTypeDatabase& typeDatabase_;
+    const CBuiltinTypeMap& builtinTypeMap_;
+    // The composite types reached so far, in the order first met.
+    THashMap<uint32_t> types_;
+    TArray<CCollectFrame> path_;
+    // The objects' bits, from bit 0; they follow the table on its byte boundary.
+    CByteBuffer objects_;
+    CBitWriter writer_;
+    bool failed_ = false;
+};

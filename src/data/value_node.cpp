@@ -15,37 +15,6 @@ namespace {
 // any static constructor could ask for a node.
 constinit TBlockPool<CValueNode, 1024> gNodePool;
 
-// Built-in storage classes by declared (or overriding) type hash.
-struct StorageRule {
-    uint32_t typeHash;
-    uint32_t storageClass;
-};
-
-constexpr StorageRule kStorageRules[] = {
-    {kHashCBool, kHashCBool},
-    {kHashCByte, kHashCByte},
-    {kHashCShort, kHashCShort},
-    {kHashCInt, kHashCInt},
-    {kHashCFloat, kHashCFloat},
-    {kHashCAngle, kHashCFloat},
-    {kHashCVector2, kHashCVector2},
-    {kHashCVector3, kHashCVector3},
-    {kHashCVector4, kHashCVector4},
-    {kHashCColor, kHashCVector4},
-    {kHashCQuat, kHashCVector4},
-    {kHashCAxisAlignedBoundingBox, kHashCAxisAlignedBoundingBox},
-    {kHashCHash, kHashCHash},
-    {kHashCStringHash, kHashCHash},
-    {kHashCTextID, kHashCHash},
-    {kHashCStringHashRef, kHashCHash},
-    {kHashCPointer, kHashCHash},
-    {kHashCString, kHashCString},
-    {kHashStringStorageA, kHashCString},
-    {kHashStringStorageB, kHashCString},
-    {kHashStringStorageC, kHashCString},
-    {kHashCGameObjectHnd, kHashCGameObjectHnd},
-};
-
 void ReleaseString(CValueNode* node)
 {
     FreeBlock(node->payload.string.text);
@@ -53,16 +22,67 @@ void ReleaseString(CValueNode* node)
     node->payload.string.length = 0;
 }
 
+// A node and everything below it back to the pool; the caller holds the pool.
+void DestroyTree(CValueNode* node)
+{
+    if (node->kind == kKindArray || node->kind == kKindComposite) {
+        // Siblings are walked; only nesting recurses, and nesting is bounded.
+        CValueNode* child = node->payload.children.first;
+        while (child != nullptr) {
+            CValueNode* next = child->next;
+            DestroyTree(child);
+            child = next;
+        }
+    } else if (node->kind == kHashCString) {
+        ReleaseString(node);
+    }
+    gNodePool.Release(node);
+}
+
 }  // namespace
 
 uint32_t StorageKindFor(uint32_t typeHash)
 {
-    for (const StorageRule& rule : kStorageRules) {
-        if (rule.typeHash == typeHash) {
-            return rule.storageClass;
-        }
+    // Built-in storage classes by declared (or overriding) type hash. A switch, which the
+    // compiler turns into a search: this runs for every value loaded or parsed.
+    switch (typeHash) {
+    case kHashCBool:
+        return kHashCBool;
+    case kHashCByte:
+        return kHashCByte;
+    case kHashCShort:
+        return kHashCShort;
+    case kHashCInt:
+        return kHashCInt;
+    case kHashCFloat:
+    case kHashCAngle:
+        return kHashCFloat;
+    case kHashCVector2:
+        return kHashCVector2;
+    case kHashCVector3:
+        return kHashCVector3;
+    case kHashCVector4:
+    case kHashCColor:
+    case kHashCQuat:
+        return kHashCVector4;
+    case kHashCAxisAlignedBoundingBox:
+        return kHashCAxisAlignedBoundingBox;
+    case kHashCHash:
+    case kHashCStringHash:
+    case kHashCTextID:
+    case kHashCStringHashRef:
+    case kHashCPointer:
+        return kHashCHash;
+    case kHashCString:
+    case kHashStringStorageA:
+    case kHashStringStorageB:
+    case kHashStringStorageC:
+        return kHashCString;
+    case kHashCGameObjectHnd:
+        return kHashCGameObjectHnd;
+    default:
+        return 0;
     }
-    return 0;
 }
 
 void CValueNode::SetString(const char* text, uint64_t length)
@@ -83,6 +103,10 @@ void CValueNode::SetString(const char* text, uint64_t length)
     payload.string.text = copy;
     payload.string.length = n;
 }
+
+CNodePoolHold::CNodePoolHold() { gNodePool.Hold(); }
+
+CNodePoolHold::~CNodePoolHold() { gNodePool.Unhold(); }
 
 CValueNode* NewNode()
 {
@@ -122,18 +146,8 @@ void DestroyNode(CValueNode* node)
     if (node == nullptr) {
         return;
     }
-    if (node->kind == kKindArray || node->kind == kKindComposite) {
-        // Siblings are walked; only nesting recurses, and nesting is bounded.
-        CValueNode* child = node->payload.children.first;
-        while (child != nullptr) {
-            CValueNode* next = child->next;
-            DestroyNode(child);
-            child = next;
-        }
-    } else if (node->kind == kHashCString) {
-        ReleaseString(node);
-    }
-    gNodePool.Release(node);
+    CNodePoolHold hold;
+    DestroyTree(node);
 }
 
 void AppendChild(CValueNode* parent, CValueNode* child)
@@ -164,6 +178,7 @@ CValueNode* FindChild(const CValueNode* parent, uint32_t nameHash)
 
 void CObjectList::Clear()
 {
+    CNodePoolHold hold;
     for (CValueNode* node : nodes_) {
         DestroyNode(node);
     }

@@ -86,6 +86,16 @@ struct CValueNode {
 // when the type is not one of the storage rule's built-in hashes (a composite).
 uint32_t StorageKindFor(uint32_t typeHash);
 
+// Holds the node pool's lock while it lives, so that a load, a parse or a release of
+// many nodes takes the lock once rather than per node.
+class CNodePoolHold {
+public:
+    CNodePoolHold();
+    ~CNodePoolHold();
+    CNodePoolHold(const CNodePoolHold&) = delete;
+    CNodePoolHold& operator=(const CNodePoolHold&) = delete;
+};
+
 // A zero-filled node from the pool, or null when no block can be had.
 CValueNode* NewNode();
 // Sets a node up: next null; kind and initial payload by the storage rule for the

@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -221,7 +222,34 @@ bool GetFolderIdentity(const char* folder, uint64_t identity[2])
     return true;
 }
 
-uint32_t CurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+void AdviseLargeBlock(void* block, size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    // Whole pages are advised: those the block touches. A large block is a mapping of
+    // its own whose first page also holds the heap's header for it; advising all of it
+    // keeps the mapping one piece, which the heap needs to grow it in place later.
+    uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t start = reinterpret_cast<uintptr_t>(block) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size + page - 1) & ~(page - 1);
+    if (end > start) {
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
+uint32_t CurrentThreadId()
+{
+    // Asking the kernel is a system call; a thread's id never changes while it runs, so
+    // each thread asks once. (The tool never forks, which would give a thread a new id.)
+    static thread_local uint32_t id = 0;
+    if (id == 0) {
+        id = static_cast<uint32_t>(syscall(SYS_gettid));
+    }
+    return id;
+}
 
 void InitConsole() {}
 

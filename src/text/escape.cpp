@@ -3,6 +3,7 @@
 // backslash escapes; bytes that are not valid UTF-8 are kept as \xHH so no byte is lost.
 #include "text/escape.h"
 
+#include "base/text_format.h"
 #include "base/utf8.h"
 
 namespace {
@@ -12,7 +13,8 @@ constexpr int32_t kLargestCodePoint = 0x10FFFF;
 
 void AppendRawByte(CStringBufferA& out, char byte)
 {
-    out.AppendFormat("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(byte)));
+    out.Append("\\x", 2);
+    AppendHex(out, static_cast<unsigned char>(byte), 2);
 }
 
 // Printable ASCII that needs no escape in either form (the apostrophe is decided apart).
@@ -76,7 +78,8 @@ void AppendEscaped(CStringBufferA& out, const char* text, bool escapeApostrophe)
             break;
         default:
             if (c < 32) {
-                out.AppendFormat("\\u%.4X", static_cast<unsigned>(c));
+                out.Append("\\u", 2);
+                AppendHex(out, static_cast<uint32_t>(c), 4);
             } else {
                 // A valid sequence (127 or beyond ASCII): its bytes as they are, which
                 // are the code point's UTF-8 form.

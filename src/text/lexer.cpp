@@ -14,27 +14,77 @@ namespace {
 struct TokenName {
     uint32_t kind;
     const char* name;
-    bool keyword;
 };
 
 // Kinds 0 and 1 have no entry: their name is null.
 constexpr TokenName kTokenNames[] = {
-    {TOKEN_STRING, "string", false},
-    {TOKEN_NUMBER, "number", false},
-    {TOKEN_IDENTIFIER, "identifier", false},
-    {TOKEN_EXTENDED_IDENTIFIER, "extended identifier", false},
-    {TOKEN_EOF, "<EOF>", false},
-    {TOKEN_LBRACE, "{", false},
-    {TOKEN_RBRACE, "}", false},
-    {TOKEN_LBRACKET, "[", false},
-    {TOKEN_RBRACKET, "]", false},
-    {TOKEN_EQUALS, "=", false},
-    {TOKEN_TRUE, "true", true},
-    {TOKEN_FALSE, "false", true},
-    {TOKEN_AT, "@", false},
-    {TOKEN_HASH, "#", false},
-    {TOKEN_COMMA, ",", false},
+    // The two keywords, "true" and "false", are recognised by the identifier scanner.
+    {TOKEN_STRING, "string"},
+    {TOKEN_NUMBER, "number"},
+    {TOKEN_IDENTIFIER, "identifier"},
+    {TOKEN_EXTENDED_IDENTIFIER, "extended identifier"},
+    {TOKEN_EOF, "<EOF>"},
+    {TOKEN_LBRACE, "{"},
+    {TOKEN_RBRACE, "}"},
+    {TOKEN_LBRACKET, "["},
+    {TOKEN_RBRACKET, "]"},
+    {TOKEN_EQUALS, "="},
+    {TOKEN_TRUE, "true"},
+    {TOKEN_FALSE, "false"},
+    {TOKEN_AT, "@"},
+    {TOKEN_HASH, "#"},
+    {TOKEN_COMMA, ","},
 };
+
+// Character classes of the bytes below 0x80, for the scanners' inner loops.
+constexpr uint8_t kClassIdentifier = 1;  // continues an identifier: letters, digits, _ and @
+constexpr uint8_t kClassBlank = 2;       // white space other than the line feed
+
+struct CharacterClasses {
+    uint8_t of[128];
+};
+
+constexpr CharacterClasses MakeCharacterClasses()
+{
+    CharacterClasses classes{};
+    for (int c = 0; c < 128; ++c) {
+        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        bool digit = c >= '0' && c <= '9';
+        if (letter || digit || c == '_' || c == '@') {
+            classes.of[c] |= kClassIdentifier;
+        }
+        if (c == '\t' || c == '\r' || c == ' ') {
+            classes.of[c] |= kClassBlank;
+        }
+    }
+    return classes;
+}
+
+constexpr CharacterClasses kClasses = MakeCharacterClasses();
+
+bool HasClass(char c, uint8_t mask)
+{
+    unsigned char b = static_cast<unsigned char>(c);
+    return b < 0x80 && (kClasses.of[b] & mask) != 0;
+}
+
+// Whether any of the eight bytes at p ends a run of quoted text: a zero byte, a byte
+// outside ASCII, the closing character or a backslash. Each test sets a byte's top bit
+// when that byte matches; the borrow of the subtraction can only mark a byte above one
+// that truly matches, so the result is exact about whether any byte matches.
+bool HasQuotedStop(const char* p, int32_t closing)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    uint64_t quote = v ^ (kOnes * static_cast<uint8_t>(closing));
+    uint64_t backslash = v ^ (kOnes * static_cast<uint8_t>('\\'));
+    uint64_t zero = (v - kOnes) & ~v;
+    uint64_t isQuote = (quote - kOnes) & ~quote;
+    uint64_t isBackslash = (backslash - kOnes) & ~backslash;
+    return ((zero | isQuote | isBackslash | v) & kHighs) != 0;
+}
 
 bool IsSpace(int32_t c)
 {
@@ -85,6 +135,13 @@ void AppendDecimal(CStringBufferA& out, T value)
     out.Append(digits, static_cast<uint64_t>(result.ptr - digits));
 }
 
+void ClearIfUsed(CStringBufferA& text)
+{
+    if (!text.IsEmpty()) {
+        text.Clear(false);
+    }
+}
+
 uint32_t DecimalDigitCount(uint64_t value)
 {
     uint32_t count = 1;
@@ -113,24 +170,33 @@ void CLexer::SetSource(const CStringBufferA& text)
 void CLexer::SetSource(const char* text, uint64_t length)
 {
     // The read position keeps its offset (clamped to the new text) so that it never
-    // points into a released block; Reset rewinds it.
-    uint64_t offset = static_cast<uint64_t>(position_ - source_.Data());
+    // points into a released block; Reset rewinds it. After reading in place the offset
+    // is not kept: that text may have moved since.
+    uint64_t offset = sourceText_ == &source_ ? static_cast<uint64_t>(position_ - source_.Data()) : 0;
     source_.Assign(text, length);
+    sourceText_ = &source_;
     if (offset > source_.Length()) {
         offset = source_.Length();
     }
     position_ = source_.Data() + offset;
 }
 
+void CLexer::SetSourceInPlace(const CStringBufferA& text)
+{
+    sourceText_ = &text;
+    position_ = text.Data();
+}
+
 void CLexer::Reset()
 {
-    position_ = source_.Data();
+    position_ = sourceText_->Data();
     line_ = 0;
     lastKind_ = TOKEN_NONE;
-    stringText_.Clear(false);
-    identifierText_.Clear(false);
-    messageLog_.Clear(false);
-    scratch_.Clear(false);
+    // The value lexer is reset for every value: texts already empty are left alone.
+    ClearIfUsed(stringText_);
+    ClearIfUsed(identifierText_);
+    ClearIfUsed(messageLog_);
+    ClearIfUsed(scratch_);
     negative_ = false;
     integerPart_ = 0;
     fractionDigits_ = 0;
@@ -141,6 +207,14 @@ void CLexer::Reset()
 
 int32_t CLexer::ReadChar(bool consume)
 {
+    // ASCII, the common case, is its own code point.
+    unsigned char byte = static_cast<unsigned char>(*position_);
+    if (byte < 0x80) {
+        if (byte != 0 && consume) {
+            ++position_;
+        }
+        return byte;
+    }
     uint32_t length = 0;
     int32_t c = DecodeUtf8(position_, &length);
     if (c <= 0) {
@@ -167,6 +241,10 @@ uint32_t CLexer::NextToken()
         case '\t':
         case '\r':
         case ' ':
+            // A run of blanks (indentation) is passed in one go.
+            while (HasClass(*position_, kClassBlank)) {
+                ++position_;
+            }
             continue;
         case '"':
             lastKind_ = ScanQuoted('"', stringText_, TOKEN_STRING, "Unterminated string.");
@@ -248,26 +326,27 @@ uint32_t CLexer::NextToken()
 
 uint32_t CLexer::ScanIdentifier(int32_t c)
 {
-    scratch_.Clear(false);
     if (!IsLetter(c) && c != '_') {
         Error("Invalid identifier");
         return TOKEN_ERROR;
     }
-    scratch_.AppendChar(static_cast<char>(c));
-    for (;;) {
-        int32_t e = ReadChar(false);
-        if (!IsLetter(e) && !IsDigit(e) && e != '_' && e != '@') {
-            break;
-        }
-        scratch_.AppendChar(static_cast<char>(e));
-        ReadChar(true);
+    // Identifier characters are ASCII: the run is measured in place, the first character
+    // (already consumed) included, and copied once.
+    const char* start = position_ - 1;
+    while (HasClass(*position_, kClassIdentifier)) {
+        ++position_;
     }
-    for (const TokenName& entry : kTokenNames) {
-        if (entry.keyword && std::strcmp(scratch_.Data(), entry.name) == 0) {
-            return entry.kind;
-        }
+    uint64_t length = static_cast<uint64_t>(position_ - start);
+    if (length == 4 && std::memcmp(start, "true", 4) == 0) {
+        return TOKEN_TRUE;
     }
-    identifierText_.Assign(scratch_.Data(), scratch_.Length());
+    if (length == 5 && std::memcmp(start, "false", 5) == 0) {
+        return TOKEN_FALSE;
+    }
+    // Identifier characters hold no zero byte: the run is copied as it is.
+    identifierText_.Reserve(length + 1);
+    std::memcpy(identifierText_.Data(), start, length);
+    identifierText_.SetLength(length);
     return TOKEN_IDENTIFIER;
 }
 
@@ -275,6 +354,33 @@ uint32_t CLexer::ScanQuoted(int32_t closing, CStringBufferA& target, uint32_t ki
 {
     target.Clear(false);
     for (;;) {
+        // Runs of ASCII other than the closing character and the backslash go in one
+        // piece; everything else is taken a character at a time.
+        const char* run = position_;
+        // Eight bytes at a time while they lie within the text and none of them ends the
+        // run; the byte loop below finds the exact end.
+        const char* end = sourceText_->Data() + sourceText_->Length();
+        while (end - position_ >= 8 && !HasQuotedStop(position_, closing)) {
+            position_ += 8;
+        }
+        for (;;) {
+            unsigned char b = static_cast<unsigned char>(*position_);
+            if (b - 1u >= 0x7Fu || b == static_cast<unsigned char>(closing) || b == '\\') {
+                break;  // 0, not ASCII, the closing character or a backslash
+            }
+            ++position_;
+        }
+        if (position_ != run) {
+            uint64_t length = static_cast<uint64_t>(position_ - run);
+            if (target.IsEmpty()) {
+                // Most texts are one run: one copy, no growing appends.
+                target.Reserve(length + 1);
+                std::memcpy(target.Data(), run, length);
+                target.SetLength(length);
+            } else {
+                target.Append(run, length);
+            }
+        }
         int32_t c = ReadChar(true);
         if (c == closing) {
             return kind;
@@ -395,20 +501,17 @@ bool CLexer::ScanNumber(int32_t c)
     integerPart_ = static_cast<uint64_t>(c - '0');
 
     // Digit runs whose value does not fit (integer part and fraction digits in 64 bits,
-    // the exponent in 32) make the token malformed rather than wrap.
-    int32_t e;
-    for (;;) {
-        e = ReadChar(false);
-        if (e == 0 || IsSpace(e)) {
-            return true;
-        }
-        if (!IsDigit(e)) {
-            break;
-        }
-        if (!AppendDecimalDigit(integerPart_, e)) {
+    // the exponent in 32) make the token malformed rather than wrap. Digits are ASCII,
+    // so runs of them are read as bytes.
+    while (IsDigit(static_cast<unsigned char>(*position_))) {
+        if (!AppendDecimalDigit(integerPart_, *position_)) {
             return false;
         }
-        ReadChar(true);
+        ++position_;
+    }
+    int32_t e = ReadChar(false);
+    if (e == 0 || IsSpace(e)) {
+        return true;
     }
     if (e != '.' && e != 'E' && e != 'e') {
         return true;
@@ -484,8 +587,58 @@ bool CLexer::ScanNumber(int32_t c)
     return true;
 }
 
+namespace {
+
+// The number integerPart, then `zeros` zeros and the digits of fraction after the point,
+// times 10^exponent, when one correctly rounded operation gives it: all its digits as an
+// integer of at most 2^53 and a power of ten of at most 10^22 to multiply or divide by,
+// both exact doubles. False when the number is not that simple.
+bool SimpleDecimalToDouble(uint64_t integerPart, uint64_t fraction, uint64_t zeros, int64_t exponent, double* value)
+{
+    constexpr uint64_t kExactIntegerLimit = uint64_t{1} << 53;
+    static const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t digits = integerPart;
+    int64_t scale = 0;  // the number is digits / 10^scale
+    if (fraction != 0) {
+        uint64_t fractionLength = zeros + DecimalDigitCount(fraction);
+        if (fractionLength > 40) {
+            return false;
+        }
+        for (uint64_t i = 0; i < fractionLength; ++i) {
+            if (digits > kExactIntegerLimit / 10) {
+                return false;
+            }
+            digits *= 10;
+        }
+        digits += fraction;
+        scale = static_cast<int64_t>(fractionLength);
+    }
+    if (digits > kExactIntegerLimit) {
+        return false;
+    }
+    scale -= exponent;
+    double exact = static_cast<double>(digits);
+    if (scale >= 0 && scale <= 22) {
+        *value = exact / kPowersOfTen[scale];
+        return true;
+    }
+    if (scale < 0 && scale >= -22) {
+        *value = exact * kPowersOfTen[-scale];
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 double CLexer::NumberToDouble() const
 {
+    double simple = 0.0;
+    if (SimpleDecimalToDouble(integerPart_, fractionDigits_, fractionLeadingZeros_, exponent_, &simple)) {
+        return negative_ ? -simple : simple;
+    }
     // The decimal text sign, integer part, ".", leading zeros and fraction digits, "e",
     // exponent, converted with correct rounding. The buffer grows with the zeros, so no
     // digit is ever cut.

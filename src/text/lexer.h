@@ -40,6 +40,9 @@ public:
     // Copies the text to read (does not rewind; call Reset before the first token).
     void SetSource(const CStringBufferA& text);
     void SetSource(const char* text, uint64_t length);
+    // Reads text in place, from its start, without a copy; text must stay alive and
+    // unchanged while tokens are read. Source() is then text itself.
+    void SetSourceInPlace(const CStringBufferA& text);
     // Back to the start of the source: line 0, token texts, numbers and log cleared.
     void Reset();
     // The kind of the next token; its text or number is left in the fields below.
@@ -58,7 +61,7 @@ public:
     // The last number token as a double, exactly as its decimal text converts.
     double NumberToDouble() const;
 
-    const CStringBufferA& Source() const { return source_; }
+    const CStringBufferA& Source() const { return *sourceText_; }
     // The content of the last string token, escapes resolved.
     const CStringBufferA& StringText() const { return stringText_; }
     // The text of the last identifier or extended identifier token, escapes resolved.
@@ -87,6 +90,8 @@ private:
     void Log(const char* kind, const char* format, va_list args);
 
     CStringBufferA source_;
+    // The text being read: source_, or a caller's buffer read in place.
+    const CStringBufferA* sourceText_ = &source_;
     TStringBufferA<128> stringText_;
     TStringBufferA<128> identifierText_;
     TStringBufferA<128> scratch_;

@@ -12,16 +12,6 @@
 
 namespace {
 
-// What every level of the parse shares. Kept off the recursive frames so that each level
-// costs only a few words of stack.
-struct CParseContext {
-    CLexer mainLexer;
-    CLexer valueLexer;
-    const CTypeDatabase* typeDatabase;
-    const CBuiltinTypeMap* builtinTypeMap;
-    CObjectList* objects;
-};
-
 // A token kind's name for a message; scanning errors have none and read "(null)", as the
 // runtime's printf shows a null string.
 const char* TokenName(uint32_t kind)
@@ -68,7 +58,7 @@ bool ReadObjectId(CLexer& lexer, uint32_t t, uint32_t& id)
 // Hands the last string token's content to the built-in type through the value lexer.
 bool ParseValue(CParseContext& context, const CBuiltinType& builtin, CValueNode& node, const CFieldDesc& field)
 {
-    context.valueLexer.SetSource(context.mainLexer.StringText());
+    context.valueLexer.SetSourceInPlace(context.mainLexer.StringText());
     context.valueLexer.Reset();
     if (!builtin.ParseText(context.valueLexer, node, field)) {
         context.mainLexer.Error("Failed to parse value.");
@@ -282,44 +272,70 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
 }
 
 // The objects of the whole text, up to its end.
-bool ParseTopLevel(CParseContext& context)
+// The next top-level object, read up to its closing "}": 1 when one was read, 0 at the
+// end of the text, -1 at an error.
+int ParseNextObject(CParseContext& context)
 {
     CLexer& lexer = context.mainLexer;
     uint32_t t = lexer.NextToken();
-    while (t != TOKEN_EOF) {
-        if (t != TOKEN_IDENTIFIER) {
-            lexer.Error("Expected identifier, got %s.", TokenName(t));
-            return false;
-        }
-        uint32_t typeHash = IdentifierHash(lexer);
-        const CCompositeType* type = context.typeDatabase->Find(typeHash);
-        if (type == nullptr) {
-            lexer.Error("Unknown type: \"%s\".", lexer.IdentifierText().Data());
-            return false;
-        }
-        uint32_t id = 0;
-        if (!ReadObjectId(lexer, lexer.NextToken(), id)) {
-            return false;
-        }
-        CValueNode* object = NewCompositeNode(typeHash, id);
-        if (object == nullptr || !context.objects->Append(object)) {
-            if (object != nullptr) {
-                DestroyNode(object);
-            }
-            lexer.Error("Failed to create value.");
-            return false;
-        }
-        t = lexer.NextToken();
-        if (t != TOKEN_LBRACE) {
-            lexer.Error("Expected '{', got %s.", TokenName(t));
-            return false;
-        }
-        if (!ParseFields(context, *object, *type, 1)) {
-            return false;
-        }
-        t = lexer.NextToken();
+    if (t == TOKEN_EOF) {
+        return 0;
     }
-    return true;
+    if (t != TOKEN_IDENTIFIER) {
+        lexer.Error("Expected identifier, got %s.", TokenName(t));
+        return -1;
+    }
+    uint32_t typeHash = IdentifierHash(lexer);
+    const CCompositeType* type = context.typeDatabase->Find(typeHash);
+    if (type == nullptr) {
+        lexer.Error("Unknown type: \"%s\".", lexer.IdentifierText().Data());
+        return -1;
+    }
+    uint32_t id = 0;
+    if (!ReadObjectId(lexer, lexer.NextToken(), id)) {
+        return -1;
+    }
+    CValueNode* object = NewCompositeNode(typeHash, id);
+    if (object == nullptr || !context.objects->Append(object)) {
+        if (object != nullptr) {
+            DestroyNode(object);
+        }
+        lexer.Error("Failed to create value.");
+        return -1;
+    }
+    t = lexer.NextToken();
+    if (t != TOKEN_LBRACE) {
+        lexer.Error("Expected '{', got %s.", TokenName(t));
+        return -1;
+    }
+    return ParseFields(context, *object, *type, 1) ? 1 : -1;
+}
+
+// The objects of the whole text, up to its end.
+bool ParseTopLevel(CParseContext& context)
+{
+    for (;;) {
+        int status = ParseNextObject(context);
+        if (status <= 0) {
+            return status == 0;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Parses the text the main lexer has been given.
+bool ParseSource(CParseContext& context, CStringBufferA& errors)
+{
+    errors.Clear(false);
+    context.mainLexer.Reset();
+    if (ParseTopLevel(context)) {
+        return true;
+    }
+    errors.Assign(context.mainLexer.MessageLog().Data());
+    return false;
 }
 
 }  // namespace
@@ -327,19 +343,51 @@ bool ParseTopLevel(CParseContext& context)
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                   const char* text, CStringBufferA& errors)
 {
+    CNodePoolHold hold;
     CParseContext context;
     context.typeDatabase = &typeDatabase;
     context.builtinTypeMap = &builtinTypeMap;
     context.objects = &objects;
-    errors.Clear(false);
     if (text == nullptr) {
         text = "";
     }
     context.mainLexer.SetSource(text, std::strlen(text));
-    context.mainLexer.Reset();
-    if (ParseTopLevel(context)) {
-        return true;
+    return ParseSource(context, errors);
+}
+
+bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
+                  const CStringBufferA& text, CStringBufferA& errors)
+{
+    CNodePoolHold hold;
+    CParseContext context;
+    context.typeDatabase = &typeDatabase;
+    context.builtinTypeMap = &builtinTypeMap;
+    context.objects = &objects;
+    context.mainLexer.SetSourceInPlace(text);
+    return ParseSource(context, errors);
+}
+
+CObjectParser::CObjectParser(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
+                             const CStringBufferA& text)
+{
+    context_.typeDatabase = &typeDatabase;
+    context_.builtinTypeMap = &builtinTypeMap;
+    context_.objects = nullptr;
+    context_.mainLexer.SetSourceInPlace(text);
+    context_.mainLexer.Reset();
+}
+
+int CObjectParser::Next(CObjectList& objects, CStringBufferA& errors)
+{
+    CNodePoolHold hold;
+    errors.Clear(false);
+    if (status_ > 0) {
+        context_.objects = &objects;
+        status_ = ParseNextObject(context_);
+        context_.objects = nullptr;
     }
-    errors.Assign(context.mainLexer.MessageLog().Data());
-    return false;
+    if (status_ < 0) {
+        errors.Assign(context_.mainLexer.MessageLog().Data());
+    }
+    return status_;
 }

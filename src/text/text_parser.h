@@ -6,6 +6,7 @@
 #include "base/string_buffer.h"
 #include "data/type_database.h"
 #include "data/value_node.h"
+#include "text/lexer.h"
 #include "types/builtin_type.h"
 
 // Appends every object of text (zero-terminated UTF-8; null reads as empty) to objects.
@@ -15,3 +16,38 @@
 // inline objects) deeper than kMaxNesting levels is refused with a positioned error.
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                   const char* text, CStringBufferA& errors);
+// The same for a text in a buffer, read in place rather than copied: the buffer must not
+// change during the call.
+bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
+                  const CStringBufferA& text, CStringBufferA& errors);
+
+// What every level of a parse shares. Kept off the recursive frames so that each level
+// costs only a few words of stack.
+struct CParseContext {
+    CLexer mainLexer;
+    CLexer valueLexer;
+    const CTypeDatabase* typeDatabase;
+    const CBuiltinTypeMap* builtinTypeMap;
+    CObjectList* objects;
+};
+
+// Parses a text one top-level object at a time, with the same results and messages as
+// ParseObjects, so that each object can be written and released before the next is read.
+class CObjectParser {
+public:
+    // Reads text in place: it must stay alive and unchanged while the parser is used.
+    CObjectParser(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
+                  const CStringBufferA& text);
+    CObjectParser(const CObjectParser&) = delete;
+    CObjectParser& operator=(const CObjectParser&) = delete;
+
+    // Appends the next top-level object, then the inline objects it defines, to objects.
+    // 1 when an object was read, 0 at the end of the text (errors empty), -1 at the
+    // first error (errors holds the message log; objects keeps the nodes made so far).
+    // After the end or an error, every later call gives the same again.
+    int Next(CObjectList& objects, CStringBufferA& errors);
+
+private:
+    CParseContext context_;
+    int status_ = 1;
+};

@@ -3,6 +3,7 @@
 // equal to the nesting level (an object's fields at one tab).
 #include "text/text_writer.h"
 
+#include "base/text_format.h"
 #include "base/utf8.h"
 #include "names/name_hash.h"
 #include "text/escape.h"
@@ -18,8 +19,8 @@ struct CTextContext {
     const CTypeDatabase& database;
     const CBuiltinTypeMap& builtinTypes;
     uint64_t maxLength;
-    CStringBufferA valueText;
-    CStringBufferA comment;
+    CStringBufferA& valueText;
+    CStringBufferA& comment;
 };
 
 bool TooLong(const CTextContext& context)
@@ -171,36 +172,57 @@ void WriteComment(const char* text, CStringBufferA& out)
         } else {
             // Not UTF-8 (also the lead bytes that the decoder reads as an end): the first
             // byte as \xHH; the bytes after it are decoded afresh.
-            out.AppendFormat("\\x%02X", static_cast<unsigned>(static_cast<uint8_t>(*p)));
+            out.Append("\\x", 2);
+            AppendHex(out, static_cast<uint8_t>(*p), 2);
             length = 1;
         }
         p += length;
     }
 }
 
-bool GenerateText(const CObjectList& objects, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
-                  CStringBufferA& out, uint64_t maxLength)
+CTextWriter::CTextWriter(const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes, CStringBufferA& out,
+                         uint64_t maxLength)
+    : out_(out), database_(database), builtinTypes_(builtinTypes), maxLength_(maxLength)
 {
     out.Clear(false);
     out.Reserve(kTextReserve);
-    CTextContext context{out, database, builtinTypes, maxLength, {}, {}};
-    for (uint64_t i = 0; i < objects.Count(); ++i) {
-        const CValueNode& object = *objects[i];
-        const CCompositeType* type = database.Find(object.typeHash);
-        if (type == nullptr || !object.IsComposite() || TooLong(context)) {
-            return false;
-        }
-        if (const char* name = LookupNameFor(object.ObjectId(), kLookupObjectName)) {
-            out.AppendFormat("%s /* %u */ ", type->name.Data(), object.ObjectId());
-            AppendExtendedIdentifier(out, name);
-            out.Append(" {\r\n", 4);
-        } else {
-            out.AppendFormat("%s %u {\r\n", type->name.Data(), object.ObjectId());
-        }
-        if (!WriteFields(context, object, *type, 1)) {
-            return false;
-        }
-        out.Append("}\r\n", 3);
+}
+
+bool CTextWriter::WriteObject(const CValueNode& object)
+{
+    CTextContext context{out_, database_, builtinTypes_, maxLength_, valueText_, comment_};
+    const CCompositeType* type = database_.Find(object.typeHash);
+    if (type == nullptr || !object.IsComposite() || TooLong(context)) {
+        return false;
     }
+    if (const char* name = LookupNameFor(object.ObjectId(), kLookupObjectName)) {
+        out_.Append(type->name.Data(), type->name.Length());
+        out_.Append(" /* ", 4);
+        AppendUnsigned(out_, object.ObjectId());
+        out_.Append(" */ ", 4);
+        AppendExtendedIdentifier(out_, name);
+        out_.Append(" {\r\n", 4);
+    } else {
+        out_.Append(type->name.Data(), type->name.Length());
+        out_.AppendChar(' ');
+        AppendUnsigned(out_, object.ObjectId());
+        out_.Append(" {\r\n", 4);
+    }
+    if (!WriteFields(context, object, *type, 1)) {
+        return false;
+    }
+    out_.Append("}\r\n", 3);
     return !TooLong(context);
+}
+
+bool GenerateText(const CObjectList& objects, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
+                  CStringBufferA& out, uint64_t maxLength)
+{
+    CTextWriter writer(database, builtinTypes, out, maxLength);
+    for (uint64_t i = 0; i < objects.Count(); ++i) {
+        if (!writer.WriteObject(*objects[i])) {
+            return false;
+        }
+    }
+    return true;
 }

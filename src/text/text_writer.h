@@ -16,6 +16,30 @@
 bool GenerateText(const CObjectList& objects, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
                   CStringBufferA& out, uint64_t maxLength = UINT64_MAX);
 
+// Writes the text of objects one at a time, as GenerateText does for a whole list, so
+// that each object can be released once printed.
+class CTextWriter {
+public:
+    // Empties out and reserves room for a whole file's text, which may grow to about
+    // maxLength bytes (as GenerateText's limit).
+    CTextWriter(const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes, CStringBufferA& out,
+                uint64_t maxLength = UINT64_MAX);
+    CTextWriter(const CTextWriter&) = delete;
+    CTextWriter& operator=(const CTextWriter&) = delete;
+
+    // Appends the object's text; false when it cannot be printed or the text has passed
+    // the limit (out then ends within it).
+    bool WriteObject(const CValueNode& object);
+
+private:
+    CStringBufferA& out_;
+    const CTypeDatabase& database_;
+    const CBuiltinTypeMap& builtinTypes_;
+    uint64_t maxLength_;
+    CStringBufferA valueText_;
+    CStringBufferA comment_;
+};
+
 // Appends depth tabs.
 void WriteIndent(uint32_t depth, CStringBufferA& out);
 

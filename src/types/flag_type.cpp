@@ -48,8 +48,11 @@ bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagName* names)
                 return false;
             }
             const char* word = lexer.IdentifierText().Data();
+            // Names whose first letter differs (in either case) are passed over at once.
+            unsigned char first = static_cast<unsigned char>(word[0]) | 0x20u;
             for (const CFlagName* entry = names; entry->name != nullptr; ++entry) {
-                if (AsciiCompareNoCase(word, entry->name) == 0) {
+                if ((static_cast<unsigned char>(entry->name[0]) | 0x20u) == first &&
+                    AsciiCompareNoCase(word, entry->name) == 0) {
                     mask |= entry->bits;
                 }
             }

@@ -2,6 +2,7 @@
 // words as signed numbers with their hexadecimal form as a comment.
 #include "types/game_object_handle.h"
 
+#include "base/text_format.h"
 #include "data/bit_stream.h"
 #include "data/value_node.h"
 #include "text/lexer.h"
@@ -66,8 +67,15 @@ bool CC_cGameObjectHnd::WriteText(CStringBufferA& text, const CValueNode& value,
 {
     uint32_t a = value.U32(0);
     uint32_t b = value.U32(1);
-    text.Format("%d %d", static_cast<int>(static_cast<int32_t>(a)), static_cast<int>(static_cast<int32_t>(b)));
-    comment.Format("A = %X B = %X ", a, b);
+    text.Clear(false);
+    AppendSigned(text, static_cast<int32_t>(a));
+    text.AppendChar(' ');
+    AppendSigned(text, static_cast<int32_t>(b));
+    comment.Assign("A = ");
+    AppendHex(comment, a);
+    comment.Append(" B = ");
+    AppendHex(comment, b);
+    comment.AppendChar(' ');
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The boolean and integer primitives: cBool, cByte, cShort and cInt. Integers take raw
 // bits (encoding 0), an integer range (1) or a varuint of the value widened to 32 bits (3).
+#include "base/text_format.h"
 #include "data/bit_stream.h"
 #include "data/type_database.h"
 #include "data/value_node.h"
@@ -135,9 +136,11 @@ bool CPrimitiveByte::WriteText(CStringBufferA& text, const CValueNode& value, co
                                CStringBufferA&) const
 {
     if (field.isUnsigned) {
-        text.Format("%u", static_cast<unsigned>(value.U8()));
+        text.Clear(false);
+        AppendUnsigned(text, value.U8());
     } else {
-        text.Format("%d", static_cast<int>(static_cast<int8_t>(value.U8())));
+        text.Clear(false);
+        AppendSigned(text, static_cast<int8_t>(value.U8()));
     }
     return true;
 }
@@ -205,9 +208,11 @@ bool CPrimitiveShort::WriteText(CStringBufferA& text, const CValueNode& value, c
                                 CStringBufferA&) const
 {
     if (field.isUnsigned) {
-        text.Format("%u", static_cast<unsigned>(value.U16()));
+        text.Clear(false);
+        AppendUnsigned(text, value.U16());
     } else {
-        text.Format("%d", static_cast<int>(static_cast<int16_t>(value.U16())));
+        text.Clear(false);
+        AppendSigned(text, static_cast<int16_t>(value.U16()));
     }
     return true;
 }
@@ -266,6 +271,7 @@ bool CPrimitiveInt::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc
 bool CPrimitiveInt::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
                               CStringBufferA&) const
 {
-    text.Format("%d", static_cast<int>(static_cast<int32_t>(value.U32())));
+    text.Clear(false);
+    AppendSigned(text, static_cast<int32_t>(value.U32()));
     return true;
 }

@@ -1,6 +1,7 @@
 // The primitives that refer to something: the hash types (names of things), cPointer
 // (object IDs) and cString (text). Hashes and IDs print as names when a dictionary knows
 // one.
+#include "base/text_format.h"
 #include "data/bit_stream.h"
 #include "data/type_database.h"
 #include "data/value_node.h"
@@ -77,7 +78,8 @@ bool CPrimitiveUINT32::WriteText(CStringBufferA& text, const CValueNode& value, 
         text.Clear(false);
         AppendNameForQuotes(text, name);
     } else {
-        text.Format("%u", hash);
+        text.Clear(false);
+        AppendUnsigned(text, hash);
     }
     if (const char* localised = LookupNameFor(hash, kLookupText)) {
         comment.Assign(localised);
@@ -120,7 +122,8 @@ bool CPrimitivePointer::WriteText(CStringBufferA& text, const CValueNode& value,
         text.Assign("@");
         AppendNameForQuotes(text, name);
     } else {
-        text.Format("@%u", id);
+        text.Assign("@");
+        AppendUnsigned(text, id);
     }
     if (const char* objectText = LookupNameFor(id, kLookupObjectType)) {
         comment.Assign(objectText);

@@ -1,6 +1,8 @@
 // TArray growth, THashMap buckets and order, the block pool and the recursive lock.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "base/array.h"
 #include "base/block_pool.h"
 #include "base/hash_map.h"
@@ -89,6 +91,45 @@ TEST(RecursiveLock, OwnerMayLockTwice)
     lock.Unlock();
     EXPECT_FALSE(lock.IsFree());
     lock.Unlock();
+    EXPECT_TRUE(lock.IsFree());
+}
+
+TEST(RecursiveLock, KeepsOtherThreadsOut)
+{
+    // While this thread holds the lock, another thread's increment cannot happen; two
+    // threads counting under the lock lose no increment.
+    CRecursiveLock lock;
+    int counter = 0;
+    lock.Lock();
+    std::thread waiter([&] {
+        lock.Lock();
+        ++counter;
+        lock.Unlock();
+    });
+    std::thread stranger([&] { lock.Unlock(); });  // not the owner: changes nothing
+    stranger.join();
+    EXPECT_FALSE(lock.IsFree());
+    int seen = counter;
+    lock.Unlock();
+    waiter.join();
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(counter, 1);
+    EXPECT_TRUE(lock.IsFree());
+
+    auto count = [&] {
+        for (int i = 0; i < 100000; ++i) {
+            lock.Lock();
+            lock.Lock();
+            ++counter;
+            lock.Unlock();
+            lock.Unlock();
+        }
+    };
+    std::thread a(count);
+    std::thread b(count);
+    a.join();
+    b.join();
+    EXPECT_EQ(counter, 200001);
     EXPECT_TRUE(lock.IsFree());
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "base/text_format.h"
 
@@ -89,6 +90,92 @@ TEST(FormatFloatG, AgreesWithTheCLibraryOverFloatPatterns)
             for (uint32_t k = 0; k < 512; ++k) {
                 check(std::bit_cast<float>(bits - 256 + k));
             }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(FormatFloatG, ShortDecimalsAgreeWithTheCLibrary)
+{
+    // Floats whose shortest text has few digits take a shortcut: eighths, thousandths,
+    // whole numbers up to and past the switch to exponent form, and powers of ten and
+    // their neighbours, at every precision the tool prints.
+    int mismatches = 0;
+    auto check = [&](float f, int precision) {
+        if (std::isnan(f)) {
+            return;  // the C libraries disagree on the sign of NaN
+        }
+        double d = static_cast<double>(f);
+        char ours[kFloatTextSize];
+        FormatFloatG(ours, d, precision);
+        char theirs[64];
+        std::snprintf(theirs, sizeof theirs, "%.*G", precision, d);
+        if (std::string(ours) != theirs && ++mismatches <= 10) {
+            ADD_FAILURE() << std::hexfloat << d << " at " << std::dec << precision << ": " << ours << " vs " << theirs;
+        }
+    };
+    for (int precision : {1, 2, 5, 6, 7, 9}) {
+        for (int k = -200000; k <= 200000; k += 7) {
+            check(static_cast<float>(k) / 8.0f, precision);
+            check(static_cast<float>(k) / 1000.0f, precision);
+            check(static_cast<float>(k) * 997.0f, precision);
+        }
+        for (int e = -45; e <= 38; ++e) {
+            float power = std::pow(10.0f, static_cast<float>(e));
+            uint32_t bits = std::bit_cast<uint32_t>(power);
+            for (uint32_t k = 0; k < 8; ++k) {
+                check(std::bit_cast<float>(bits - 4 + k), precision);
+                check(-std::bit_cast<float>(bits - 4 + k), precision);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(IntegerText, AgreesWithTheCLibrary)
+{
+    // Every 16-bit value, the edges of each width, and a spread of 32- and 64-bit values.
+    std::vector<uint64_t> values;
+    for (uint64_t v = 0; v <= 0xFFFF; ++v) {
+        values.push_back(v);
+    }
+    for (int bit = 0; bit < 64; ++bit) {
+        uint64_t power = uint64_t{1} << bit;
+        for (uint64_t v : {power - 1, power, power + 1, ~power, 0 - power}) {
+            values.push_back(v);
+        }
+    }
+    uint64_t x = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 100000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        values.push_back(x);
+        values.push_back(x >> 32);
+        values.push_back(static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(x))));
+    }
+    int mismatches = 0;
+    CStringBufferA ours;
+    char theirs[64];
+    auto compare = [&](const char* kind, uint64_t v) {
+        if (std::string(ours.Data(), ours.Length()) != theirs && ++mismatches <= 10) {
+            ADD_FAILURE() << kind << " " << v << ": " << ours.Data() << " vs " << theirs;
+        }
+    };
+    for (uint64_t v : values) {
+        ours.Assign("<");
+        AppendUnsigned(ours, v);
+        std::snprintf(theirs, sizeof theirs, "<%llu", static_cast<unsigned long long>(v));
+        compare("unsigned", v);
+        ours.Assign("<");
+        AppendSigned(ours, static_cast<int64_t>(v));
+        std::snprintf(theirs, sizeof theirs, "<%lld", static_cast<long long>(v));
+        compare("signed", v);
+        for (int digits : {1, 2, 4, 8, 16}) {
+            ours.Assign("<");
+            AppendHex(ours, v, digits);
+            std::snprintf(theirs, sizeof theirs, "<%.*llX", digits, static_cast<unsigned long long>(v));
+            compare("hex", v);
         }
     }
     EXPECT_EQ(mismatches, 0);

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -112,6 +113,48 @@ TEST(BitStream, FieldsOfEveryWidthAndOffsetRoundTrip)
     EXPECT_LT(reader.BitsLeft(), 8u);
 }
 
+TEST(BitStream, FieldsLandOnTheSameBitsAsWrittenOneByOne)
+{
+    // Fields are moved through eight-byte words inside the block and a byte at a time at
+    // its end; both must put bit k of a field at stream bit p + k, which a plain list of
+    // bits spells out.
+    std::vector<bool> expected;
+    CByteBuffer buffer(24);
+    CBitWriter writer(buffer);
+    uint32_t seed = 777;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        uint32_t width = (seed >> 8) % 33;
+        seed = seed * 1664525u + 1013904223u;
+        writer.WriteBits(seed, width);
+        for (uint32_t k = 0; k < width; ++k) {
+            expected.push_back(((seed >> k) & 1u) != 0);
+        }
+    }
+    ASSERT_FALSE(writer.Failed());
+    std::vector<uint8_t> bytes((expected.size() + 7) / 8, 0);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i]) {
+            bytes[i / 8] = static_cast<uint8_t>(bytes[i / 8] | (1u << (i % 8)));
+        }
+    }
+    EXPECT_EQ(Bytes(buffer), bytes);
+    // Reading every width at every offset near the start, the middle and the end.
+    for (size_t start : {size_t{0}, expected.size() / 2, expected.size() - 40}) {
+        for (uint32_t offset = 0; offset < 8; ++offset) {
+            for (uint32_t width = 0; width <= 32; ++width) {
+                CBitReader reader(buffer.Data(), buffer.Used());
+                reader.SetPosition(start + offset);
+                uint32_t want = 0;
+                for (uint32_t k = 0; k < width; ++k) {
+                    want |= static_cast<uint32_t>(expected[start + offset + k]) << k;
+                }
+                ASSERT_EQ(reader.ReadBits(width), want) << start << " " << offset << " " << width;
+            }
+        }
+    }
+}
+
 TEST(BitStream, VarUIntTakesFiveBitsPlusItsBitLength)
 {
     const struct {
@@ -170,6 +213,29 @@ TEST(BitStream, StringsRoundTripAndStopAtTheFirstZeroByte)
     reader.ReadString(after);
     EXPECT_STREQ(after.Data(), "after");
     EXPECT_FALSE(reader.Failed());
+}
+
+TEST(BitStream, StringsOfEveryLengthAtEveryBitOffset)
+{
+    // Strings are copied whole on a byte boundary and a word at a time elsewhere.
+    for (uint32_t offset = 0; offset < 8; ++offset) {
+        CByteBuffer buffer(16);
+        CBitWriter writer(buffer);
+        writer.WriteBits(0x5A, offset);
+        std::string all = "0123456789abcdefghijklmnopqrstuvwxyz";
+        for (size_t length = 0; length <= all.size(); ++length) {
+            writer.WriteString(all.c_str(), length);
+        }
+        ASSERT_FALSE(writer.Failed());
+        CBitReader reader(buffer.Data(), buffer.Used());
+        EXPECT_EQ(reader.ReadBits(offset), 0x5Au & ((1u << offset) - 1));
+        for (size_t length = 0; length <= all.size(); ++length) {
+            CStringBufferA text;
+            reader.ReadString(text);
+            ASSERT_EQ(std::string(text.Data(), text.Length()), all.substr(0, length)) << offset;
+        }
+        EXPECT_FALSE(reader.Failed());
+    }
 }
 
 TEST(BitStream, StringLongerThanTheStreamFailsBeforeReserving)

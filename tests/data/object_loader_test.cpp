@@ -314,3 +314,55 @@ TEST(LoadObjects, NestingIsLimited)
         EXPECT_EQ(Load(list, database, bits), levels <= kMaxNesting) << levels;
     }
 }
+
+TEST(ObjectReader, ReadsTheSameObjectsOneAtATimeAndStopsAtTheFirstInvalidOne)
+{
+    CTypeDatabase database;
+    CCompositeType* item = database.CreateTypeIfAbsent("cItem", 0);
+    AddField(item, "Count", kHashCInt);
+    AddField(item, "Tags", kHashCHash, kUnboundedCount);
+
+    // Three objects, then one of a type nobody knows, then a valid one that is never read.
+    Bits bits;
+    for (uint32_t id = 1; id <= 3; ++id) {
+        bits.Put(item->nameHash, 32).Put(id, 32).Put(10 * id, 32).Var(id);
+        for (uint32_t k = 0; k < id; ++k) {
+            bits.Put(k, 32);
+        }
+    }
+    Bits good;
+    good.buffer.Grow(bits.buffer.Used());
+    std::memcpy(good.buffer.Data(), bits.buffer.Data(), bits.buffer.Used());
+    good.buffer.SetUsed(bits.buffer.Used());
+    bits.Put(NameHash("cNowhere"), 32).Put(4, 32);
+    bits.Put(item->nameHash, 32).Put(5, 32).Put(50, 32).Var(0);
+
+    CObjectList list;
+    ASSERT_TRUE(Load(list, database, good));
+    ASSERT_EQ(list.Count(), 3u);
+    CBitReader reader(good.buffer.Data(), good.buffer.Used());
+    CObjectReader objects(database, Builtins(), reader);
+    for (uint64_t i = 0; i < list.Count(); ++i) {
+        CValueNode* object = objects.Next();
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->ObjectId(), list[i]->ObjectId());
+        EXPECT_EQ(FindChild(object, NameHash("Count"))->U32(), 10 * (i + 1));
+        const CValueNode* tags = FindChild(object, NameHash("Tags"));
+        EXPECT_EQ(tags->ChildCount(), i + 1);
+        DestroyNode(object);
+    }
+    EXPECT_EQ(objects.Next(), nullptr);
+    EXPECT_FALSE(objects.Failed());
+
+    CBitReader badReader(bits.buffer.Data(), bits.buffer.Used());
+    CObjectReader bad(database, Builtins(), badReader);
+    for (int i = 0; i < 3; ++i) {
+        CValueNode* object = bad.Next();
+        ASSERT_NE(object, nullptr);
+        DestroyNode(object);
+    }
+    EXPECT_EQ(bad.Next(), nullptr);
+    EXPECT_TRUE(bad.Failed());
+    EXPECT_EQ(bad.Next(), nullptr) << "a failed reader stays failed";
+    EXPECT_FALSE(Load(list, database, bits));
+}

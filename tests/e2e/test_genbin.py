@@ -204,6 +204,15 @@ def test_genbin_serialize_failures(tool):
     write(tool.path("in.txt"), b"cA 1 { }")
     expect_run(tool, ["genbin", "in.txt"], 1, SERIALIZE_FAILED)
     expect(not os.path.exists(tool.path("in.bin")), "no output for a failed run")
+    # Objects are serialized as they are parsed, yet a parse error after an object that
+    # cannot be serialized is what the run reports, and a failure to serialize after
+    # good objects still fails the run.
+    write(tool.path("in.txt"), b"cA 1 { }\r\ncA 2 { x = \"1\" }\r\ncA 3 { y = \"2\" }\r\n")
+    expect_run(tool, ["genbin", "in.txt"], 1,
+               b"Failed to load objects.\r\n(2) Error: Unknown field cA::y.\n\r\n")
+    write(tool.path("in.txt"), b"cA 1 { x = \"1\" }\r\ncA 2 { x = \"2\" }\r\ncA 3 { }\r\n")
+    expect_run(tool, ["genbin", "in.txt"], 1, SERIALIZE_FAILED)
+    expect(not os.path.exists(tool.path("in.bin")), "no output for a failed run")
 
 
 def test_genbin_inline_object_becomes_top_level(tool):

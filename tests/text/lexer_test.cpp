@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -225,6 +226,115 @@ TEST(Lexer, NumberToDoubleIsCorrectlyRounded)
         double value = lexer.NumberToDouble();
         EXPECT_EQ(value, c.value) << c.source;
         EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.source;
+    }
+}
+
+TEST(Lexer, NumberToDoubleAgreesWithTheLibraryOverGeneratedNumbers)
+{
+    // Integer parts, fractions with leading zeros and exponents of many lengths: short
+    // ones convert by one exact operation, long ones through the full conversion; both
+    // must give what the library's correctly rounded conversion gives.
+    CLexer lexer;
+    uint64_t state = 0x2545F4914F6CDD1Du;
+    auto next = [&state](uint64_t range) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state % range;
+    };
+    auto digits = [&next](uint64_t count) {
+        std::string text;
+        for (uint64_t i = 0; i < count; ++i) {
+            text += static_cast<char>('0' + next(10));
+        }
+        return text;
+    };
+    int mismatches = 0;
+    for (int round = 0; round < 200000; ++round) {
+        std::string text = next(2) ? "-" : "";
+        std::string whole = digits(1 + next(19));
+        text += whole;
+        if (next(4) != 0) {
+            text += "." + std::string(next(4) == 0 ? next(30) : 0, '0') + digits(1 + next(19));
+        }
+        if (next(2) != 0) {
+            text += "e" + std::to_string(static_cast<int64_t>(next(80)) - 40);
+        }
+        if (whole.size() == 20 && whole > "18446744073709551615") {
+            continue;  // an integer part beyond 64 bits is malformed
+        }
+        lexer.SetSource(text.data(), text.size());
+        lexer.Reset();
+        ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER) << text;
+        double ours = lexer.NumberToDouble();
+        double theirs = std::strtod(text.c_str(), nullptr);
+        if (std::memcmp(&ours, &theirs, sizeof ours) != 0 && ++mismatches <= 10) {
+            ADD_FAILURE() << text << ": " << ours << " vs " << theirs;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(Lexer, ReadsABufferInPlace)
+{
+    // The value lexer reads the main lexer's string token where it is: the same tokens
+    // as from a copy, and Source() is that very buffer.
+    CLexer main;
+    const char text[] = "\"1.5,-2,x\" \"true\"";
+    main.SetSource(text, sizeof text - 1);
+    main.Reset();
+    CLexer value;
+    ASSERT_EQ(main.NextToken(), TOKEN_STRING);
+    value.SetSourceInPlace(main.StringText());
+    value.Reset();
+    EXPECT_EQ(&value.Source(), &main.StringText());
+    std::string tokens;
+    for (uint32_t kind = value.NextToken(); kind != TOKEN_EOF; kind = value.NextToken()) {
+        tokens += Describe(value, kind) + " ";
+    }
+    EXPECT_EQ(tokens, "num:1.5e0 , num:-2 , id:x ");
+    ASSERT_EQ(main.NextToken(), TOKEN_STRING);
+    value.SetSourceInPlace(main.StringText());
+    value.Reset();
+    EXPECT_EQ(value.NextToken(), TOKEN_TRUE);
+    EXPECT_EQ(value.NextToken(), TOKEN_EOF);
+    // A copy afterwards is read from its own storage again.
+    value.SetSource("7", 1);
+    value.Reset();
+    EXPECT_EQ(value.NextToken(), TOKEN_NUMBER);
+    EXPECT_EQ(std::string(value.Source().Data()), "7");
+}
+
+TEST(Lexer, QuotedTextsWithSpecialCharactersAtEveryPosition)
+{
+    // Runs of plain text are taken eight bytes at a time; an escape, a character beyond
+    // ASCII, the other quote or the end may stand at any place within those eight.
+    const struct {
+        const char* written;
+        const char* meant;
+    } specials[] = {{"\\n", "\n"}, {"\\\"", "\""}, {"\\\\", "\\"}, {"\xC3\xA9", "\xC3\xA9"}, {"'", "'"},
+                    {"\\x41", "A"}, {"\\u00e9", "\xC3\xA9"}, {"", ""}};
+    CLexer lexer;
+    for (const auto& special : specials) {
+        for (size_t before = 0; before < 20; ++before) {
+            for (size_t after : {size_t{0}, size_t{3}, size_t{9}}) {
+                std::string text = "\"" + std::string(before, 'a') + special.written + std::string(after, 'b') +
+                                   "\" ident";
+                std::string meant = std::string(before, 'a') + special.meant + std::string(after, 'b');
+                EXPECT_EQ(Tokens(lexer, text.c_str()), "str:" + meant + " id:ident <EOF>") << text;
+            }
+        }
+    }
+    // The same in an extended identifier, whose closing character is the apostrophe.
+    for (size_t before = 0; before < 20; ++before) {
+        std::string text = "'" + std::string(before, 'a') + "\\'\"" + std::string(before, 'b') + "'";
+        std::string meant = std::string(before, 'a') + "'\"" + std::string(before, 'b');
+        EXPECT_EQ(Tokens(lexer, text.c_str()), "xid:" + meant + " <EOF>") << text;
+    }
+    // A string cut by the end of the text at any place is unterminated.
+    for (size_t length = 0; length < 20; ++length) {
+        std::string text = "\"" + std::string(length, 'a');
+        EXPECT_EQ(Tokens(lexer, text.c_str()), "ERR <EOF>") << text;
     }
 }
 

@@ -50,10 +50,39 @@ protected:
         AddField(nest, "Ref", kHashCPointer);
     }
 
+    // Parses a copy of the text, then the text in place from a buffer; both must agree,
+    // and the objects are the second parse's.
     bool Parse(const std::string& text)
     {
         objects_.Clear();
-        return ParseObjects(objects_, database_, builtins_, text.c_str(), errors_);
+        bool copied = ParseObjects(objects_, database_, builtins_, text.c_str(), errors_);
+        std::string copiedErrors = errors_.Data();
+        uint64_t copiedCount = objects_.Count();
+        objects_.Clear();
+        CStringBufferA buffer;
+        buffer.Assign(text.c_str());
+        bool inPlace = ParseObjects(objects_, database_, builtins_, buffer, errors_);
+        EXPECT_EQ(copied, inPlace) << text;
+        EXPECT_EQ(copiedErrors, errors_.Data()) << text;
+        EXPECT_EQ(copiedCount, objects_.Count()) << text;
+        // One object at a time: the same objects in the same order, the same messages.
+        CObjectParser parser(database_, builtins_, buffer);
+        CObjectList streamed;
+        CStringBufferA streamErrors;
+        int status;
+        while ((status = parser.Next(streamed, streamErrors)) > 0) {
+            EXPECT_STREQ(streamErrors.Data(), "") << text;
+        }
+        EXPECT_EQ(status == 0, inPlace) << text;
+        EXPECT_EQ(std::string(streamErrors.Data()), errors_.Data()) << text;
+        EXPECT_EQ(parser.Next(streamed, streamErrors), status) << "the end or the error stays: " << text;
+        EXPECT_EQ(std::string(streamErrors.Data()), errors_.Data()) << text;
+        EXPECT_EQ(streamed.Count(), objects_.Count()) << text;
+        for (uint64_t i = 0; i < streamed.Count() && i < objects_.Count(); ++i) {
+            EXPECT_EQ(streamed[i]->ObjectId(), objects_[i]->ObjectId()) << text;
+            EXPECT_EQ(streamed[i]->ChildCount(), objects_[i]->ChildCount()) << text;
+        }
+        return inPlace;
     }
 
     CBuiltinTypeMap builtins_;

@@ -1,5 +1,6 @@
-// Fuzz target: a text file through ParseObjects against the fixed fuzz schema, and what
-// parses through SaveObjects; an image that was written must carry a readable table.
+// Fuzz target: a text file against the fixed fuzz schema, parsed and encoded as genbin
+// does it, one object at a time, and as a whole with ParseObjects and SaveObjects: both
+// must give the same messages and the same image, and an image must carry a readable table.
 #include <cstdint>
 #include <cstring>
 
@@ -26,25 +27,51 @@ struct CFuzzTextWorld {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CFuzzTextWorld world;
-    // The command reads the file followed by a zero byte; the parser sees the text up to
-    // the first zero.
+    // The text as genbin reads a file: every byte, then a zero; a zero byte inside ends
+    // the text that the parser sees.
     CStringBufferA text;
-    text.Assign(reinterpret_cast<const char*>(data), size);
+    text.Append(reinterpret_cast<const char*>(data), size);
 
+    // genbin's way: one object at a time, each serialized before the next is parsed. The
+    // image buffers live across runs, so that their 16 MiB reservations are made once.
+    static CByteBuffer streamed;
+    CObjectParser parser(world.database, world.builtins, text);
+    CObjectFileWriter writer(world.database, world.builtins);
     CObjectList objects;
-    CStringBufferA errors;
-    if (!ParseObjects(objects, world.database, world.builtins, text.Data(), errors)) {
-        FUZZ_CHECK(errors.Length() != 0);
-        return 0;
+    CStringBufferA streamErrors;
+    bool serialized = true;
+    int parsed;
+    while ((parsed = parser.Next(objects, streamErrors)) > 0) {
+        for (uint64_t i = 0; i < objects.Count(); ++i) {
+            serialized = serialized && writer.Add(*objects[i]);
+        }
+        objects.Clear();
     }
-    FUZZ_CHECK(errors.Length() == 0);
+    objects.Clear();
 
-    // The image buffer lives across runs, as the text target's text buffer does: its 16
-    // MiB reservation is made once.
-    static CByteBuffer image;
-    if (!SaveObjects(objects, world.database, world.builtins, image)) {
+    // The whole text at once, from the buffer and from the zero-terminated string: the
+    // same objects, messages and image.
+    CStringBufferA errors;
+    bool whole = ParseObjects(objects, world.database, world.builtins, text, errors);
+    FUZZ_CHECK(whole == (parsed == 0));
+    FUZZ_CHECK(std::strcmp(errors.Data(), streamErrors.Data()) == 0);
+    FUZZ_CHECK(whole == (errors.Length() == 0));
+    CObjectList again;
+    CStringBufferA againErrors;
+    FUZZ_CHECK(ParseObjects(again, world.database, world.builtins, text.Data(), againErrors) == whole);
+    FUZZ_CHECK(std::strcmp(errors.Data(), againErrors.Data()) == 0);
+    if (!whole) {
         return 0;
     }
+
+    static CByteBuffer image;
+    bool saved = SaveObjects(objects, world.database, world.builtins, image);
+    bool finished = serialized && writer.Finish(streamed);
+    FUZZ_CHECK(saved == finished);
+    if (!saved) {
+        return 0;
+    }
+    FUZZ_CHECK(image.Used() == streamed.Used() && std::memcmp(image.Data(), streamed.Data(), image.Used()) == 0);
     FUZZ_CHECK(image.Used() >= 12);
     CTypeDatabase table;
     uint64_t tableSize = ReadTypeTable(table, image.Data() + 8, image.Used() - 8);

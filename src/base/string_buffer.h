@@ -125,9 +125,13 @@ public:
             return;
         }
         if (data_ == inline_) {
+            // The text moves out of the inline storage: the heap block starts empty (it
+            // must not copy a length's worth from the shared empty text) and the inline
+            // bytes are copied over after.
             uint64_t length = length_;
             data_ = gEmptyStringA;
             capacity_ = 0;
+            length_ = 0;
             ReserveHeap(n);
             for (uint64_t i = 0; i < length; ++i) {
                 data_[i] = inline_[i];

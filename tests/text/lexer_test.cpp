@@ -338,6 +338,20 @@ TEST(Lexer, QuotedTextsWithSpecialCharactersAtEveryPosition)
     }
 }
 
+TEST(Lexer, QuotedTextsThatOutgrowTheInlineStorage)
+{
+    // A text of runs and escapes that passes the 128 bytes held inline moves to the heap
+    // part way (found by fuzzing: the move read past the shared empty text).
+    CLexer lexer;
+    for (size_t first : {size_t{1}, size_t{100}, size_t{126}, size_t{127}, size_t{200}}) {
+        for (size_t second : {size_t{1}, size_t{30}, size_t{300}}) {
+            std::string text = "\"" + std::string(first, 'a') + "\\n" + std::string(second, 'b') + "\\x41\"";
+            std::string meant = std::string(first, 'a') + "\n" + std::string(second, 'b') + "A";
+            EXPECT_EQ(Tokens(lexer, text.c_str()), "str:" + meant + " <EOF>") << first << " " << second;
+        }
+    }
+}
+
 TEST(Lexer, ArbitraryBytesEndWithinTheText)
 {
     // Every short text over a small alphabet of the characters that steer the scanners

@@ -14,6 +14,12 @@ constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
 // zeroed first. Opened through the narrow interface, shared for reading.
 bool LoadFile(const char* name, CByteBuffer& buffer);
 
+// Reads the first size bytes of the file (the whole file when it is shorter) into buffer,
+// whose used size becomes the count read; *fileSize receives the file's whole size. The
+// buffer's bytes past those read are not cleared. Opened as LoadFile opens, and files
+// LoadFile refuses are refused.
+bool LoadFilePrefix(const char* name, uint64_t size, CByteBuffer& buffer, uint64_t* fileSize);
+
 // Reads the file, named in UTF-8 and opened through the wide interface without sharing,
 // into text followed by a zero byte. On failure text is empty.
 bool LoadTextFile(const char* name, CStringBufferA& text);

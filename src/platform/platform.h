@@ -57,10 +57,6 @@ bool ListFolder(const char* folder, FolderEntryCallback callback, void* context)
 // and inode, volume and file index). False when it cannot be had.
 bool GetFolderIdentity(const char* folder, uint64_t identity[2]);
 
-// Tells the system that a large heap block is about to be filled, so that it may back it
-// with large pages and take fewer page faults; does nothing where it cannot.
-void AdviseLargeBlock(void* block, size_t size);
-
 // The calling thread's id, never 0; cheap enough to ask for every lock taken.
 uint32_t CurrentThreadId();
 

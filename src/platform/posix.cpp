@@ -10,7 +10,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -220,24 +219,6 @@ bool GetFolderIdentity(const char* folder, uint64_t identity[2])
     identity[0] = static_cast<uint64_t>(info.st_dev);
     identity[1] = static_cast<uint64_t>(info.st_ino);
     return true;
-}
-
-void AdviseLargeBlock(void* block, size_t size)
-{
-#ifdef MADV_HUGEPAGE
-    // Whole pages are advised: those the block touches. A large block is a mapping of
-    // its own whose first page also holds the heap's header for it; advising all of it
-    // keeps the mapping one piece, which the heap needs to grow it in place later.
-    uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    uintptr_t start = reinterpret_cast<uintptr_t>(block) & ~(page - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size + page - 1) & ~(page - 1);
-    if (end > start) {
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    }
-#else
-    (void)block;
-    (void)size;
-#endif
 }
 
 uint32_t CurrentThreadId()

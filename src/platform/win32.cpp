@@ -203,11 +203,6 @@ bool GetFolderIdentity(const char* folder, uint64_t identity[2])
     return true;
 }
 
-void AdviseLargeBlock(void*, size_t)
-{
-    // Large pages need a privilege ordinary users lack; the heap's pages serve.
-}
-
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(GetCurrentThreadId()); }
 
 void InitConsole()

@@ -190,7 +190,11 @@ CTextWriter::CTextWriter(const CTypeDatabase& database, const CBuiltinTypeMap& b
 
 bool CTextWriter::WriteObject(const CValueNode& object)
 {
-    CTextContext context{out_, database_, builtinTypes_, maxLength_, valueText_, comment_};
+    if (taken_ > maxLength_) {
+        return false;
+    }
+    // The limit for out is what the text taken before leaves of it.
+    CTextContext context{out_, database_, builtinTypes_, maxLength_ - taken_, valueText_, comment_};
     const CCompositeType* type = database_.Find(object.typeHash);
     if (type == nullptr || !object.IsComposite() || TooLong(context)) {
         return false;
@@ -213,6 +217,12 @@ bool CTextWriter::WriteObject(const CValueNode& object)
     }
     out_.Append("}\r\n", 3);
     return !TooLong(context);
+}
+
+void CTextWriter::TakeText()
+{
+    taken_ += out_.Length();
+    out_.Clear(false);
 }
 
 bool GenerateText(const CObjectList& objects, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,

@@ -55,18 +55,17 @@ bool ReadObjectFileTypes(const CByteBuffer& file, CTypeDatabase& database, uint6
     return true;
 }
 
-// Reads every object (so checks them all) and records each one's ID and type; the
-// objects themselves are released at once, so the file's objects never all stand in
-// memory. False for any invalid object.
+// Reads every object (so checks them all) and records each one's ID and type; nothing
+// else of the objects is kept. False for any invalid object.
 bool IndexObjects(const CByteBuffer& file, uint64_t offset, const CTypeDatabase& database,
                   const CBuiltinTypeMap& builtinTypes, CObjectIndex& index)
 {
-    CNodePoolHold hold;
     CBitReader reader(file.Data() + offset, file.Used() - offset);
     CObjectReader objects(database, builtinTypes, reader);
-    while (CValueNode* object = objects.Next()) {
-        index.Add(object->ObjectId(), object->typeHash);
-        DestroyNode(object);
+    uint32_t objectId = 0;
+    uint32_t typeHash = 0;
+    while (objects.Skip(&objectId, &typeHash)) {
+        index.Add(objectId, typeHash);
     }
     return !objects.Failed();
 }

@@ -161,6 +161,15 @@ void WriteComment(const char* text, CStringBufferA& out)
     out.Append(" //", 3);
     const char* p = text;
     while (*p != 0) {
+        // A run of ASCII other than line breaks stands as it is.
+        const char* run = p;
+        for (unsigned char b = static_cast<unsigned char>(*p); b != 0 && b < 0x80 && b != '\n' && b != '\r';
+             b = static_cast<unsigned char>(*++p)) {
+        }
+        if (p != run) {
+            out.Append(run, static_cast<uint64_t>(p - run));
+            continue;
+        }
         uint32_t length = 1;
         int32_t c = DecodeUtf8(p, &length);
         if (c == '\n') {

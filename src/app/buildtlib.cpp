@@ -18,10 +18,36 @@ namespace {
 
 constexpr const char* kDefaultLibraryName = "VLM.tl";
 
-// Loading a file first zeroes the buffer's whole capacity, so a buffer left large by one
-// big file would make every later load cost as much as that file. Above this capacity
-// the buffer is given back after use; below it one buffer serves every file.
+// Only a file's header and type table are used, so a file is read from its start in
+// parts of growing size until its table is whole: most tables fit the first part, and
+// the object data after them, most of a game folder's bytes, is never read.
+constexpr uint64_t kFirstPartSize = 16u << 10;
+constexpr uint64_t kPartGrowth = 4;
+
+// A buffer left large by one big table is given back after use; below this capacity one
+// buffer serves every file.
 constexpr uint64_t kKeptBufferCapacity = 1u << 20;
+
+// Merges the type table of the object file at path into the database, as reading the
+// whole file would: a table cut short by the part read adds its complete entries (those
+// a whole read adds too) and is read again from a larger part, which skips the types
+// already known; only a table that fails within the whole file is broken.
+void MergeTypeTable(const char* path, CTypeDatabase& database, CByteBuffer& file)
+{
+    uint64_t part = kFirstPartSize;
+    for (;;) {
+        uint64_t fileSize = 0;
+        if (!LoadFilePrefix(path, part, file, &fileSize) || !HasObjectFileHeader(file.Data(), file.Used())) {
+            return;
+        }
+        uint64_t tableSize =
+            ReadTypeTable(database, file.Data() + kObjectFileHeaderSize, file.Used() - kObjectFileHeaderSize);
+        if (tableSize != 0 || file.Used() == fileSize) {
+            return;
+        }
+        part = part > fileSize / kPartGrowth ? fileSize : part * kPartGrowth;
+    }
+}
 
 // A one-line count of the work done, redrawn in place a few times a second on a
 // terminal and erased before the result line. Silent when standard error is no terminal
@@ -114,9 +140,7 @@ int RunBuildTypelib(int argc, char** argv)
     CByteBuffer file;
     uint64_t filesRead = 0;
     while (const char* path = files.Next()) {
-        if (LoadFile(path, file) && HasObjectFileHeader(file.Data(), file.Used())) {
-            ReadTypeTable(database, file.Data() + kObjectFileHeaderSize, file.Used() - kObjectFileHeaderSize);
-        }
+        MergeTypeTable(path, database, file);
         if (file.Capacity() > kKeptBufferCapacity) {
             file.Release();
         }

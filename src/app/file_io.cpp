@@ -1,5 +1,6 @@
-// Files are read with one call into a buffer of their size and written through the
-// platform's replacing write, so a failed write never leaves a damaged file behind.
+// Files are read with one call into a buffer of their size (or of the part wanted) and
+// written through the platform's replacing write, so a failed write never leaves a
+// damaged file behind.
 #include "app/file_io.h"
 
 #include <cstring>
@@ -23,6 +24,35 @@ bool LoadFile(const char* name, CByteBuffer& buffer)
     bool ok = platform::ReadWhole(file, buffer.Data(), size, &done);
     platform::CloseFile(file);
     return ok && done == size;
+}
+
+bool LoadFilePrefix(const char* name, uint64_t size, CByteBuffer& buffer, uint64_t* fileSize)
+{
+    buffer.SetUsed(0);
+    *fileSize = 0;
+    platform::FileHandle file = platform::OpenForReading(name);
+    if (file == platform::kInvalidFile) {
+        return false;
+    }
+    uint64_t whole = 0;
+    if (!platform::GetFileSize(file, &whole) || whole >= kMaxFileSize) {
+        platform::CloseFile(file);
+        return false;
+    }
+    uint64_t wanted = size < whole ? size : whole;
+    if (!buffer.Grow(wanted)) {
+        platform::CloseFile(file);
+        return false;
+    }
+    uint64_t done = 0;
+    bool ok = platform::ReadWhole(file, buffer.Data(), wanted, &done);
+    platform::CloseFile(file);
+    if (!ok || done != wanted) {
+        return false;
+    }
+    buffer.SetUsed(wanted);
+    *fileSize = whole;
+    return true;
 }
 
 bool LoadTextFile(const char* name, CStringBufferA& text)
@@ -62,6 +92,43 @@ bool SaveFile(const char* name, const void* data, uint64_t size)
 bool SaveFile(const char* name, const CByteBuffer& buffer)
 {
     return SaveFile(name, buffer.Data(), buffer.Used());
+}
+
+CFileWriter::CFileWriter(const char* name) : write_(platform::BeginReplacingWrite(name)), ok_(write_ != nullptr) {}
+
+CFileWriter::~CFileWriter() { Abandon(); }
+
+void CFileWriter::Write(const void* data, uint64_t size)
+{
+    if (!ok_) {
+        return;
+    }
+    if (size >= kMaxFileSize - size_) {
+        ok_ = false;
+        return;
+    }
+    size_ += size;
+    ok_ = platform::WriteReplacingPiece(write_, data, size);
+}
+
+bool CFileWriter::Finish()
+{
+    if (write_ == nullptr) {
+        return false;
+    }
+    bool replaced = platform::EndReplacingWrite(write_, ok_);
+    write_ = nullptr;
+    ok_ = false;
+    return replaced;
+}
+
+void CFileWriter::Abandon()
+{
+    if (write_ != nullptr) {
+        platform::EndReplacingWrite(write_, false);
+        write_ = nullptr;
+    }
+    ok_ = false;
 }
 
 void SplitPath(const char* path, CStringBufferA* folder, CStringBufferA* extension)

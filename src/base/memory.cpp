@@ -1,6 +1,4 @@
 // Heap blocks: malloc gives 16-byte alignment on every 64-bit target the tool builds for.
-// Large blocks (file images, the generated text) are offered to the system for large
-// pages, which cuts the page faults of filling them.
 #include "base/memory.h"
 
 #include <cstdlib>
@@ -8,17 +6,6 @@
 #include "platform/platform.h"
 
 namespace {
-
-// Blocks from this size on are advised for large pages.
-constexpr size_t kLargeBlockSize = size_t{32} << 20;
-
-void* AdviseIfLarge(void* block, size_t size)
-{
-    if (block != nullptr && size >= kLargeBlockSize) {
-        platform::AdviseLargeBlock(block, size);
-    }
-    return block;
-}
 
 void Die()
 {
@@ -30,12 +17,12 @@ void Die()
 
 void* AllocateBlock(size_t size)
 {
-    return AdviseIfLarge(std::malloc(size == 0 ? 1 : size), size);
+    return std::malloc(size == 0 ? 1 : size);
 }
 
 void* AllocateZeroedBlock(size_t size)
 {
-    return AdviseIfLarge(std::calloc(size == 0 ? 1 : size, 1), size);
+    return std::calloc(size == 0 ? 1 : size, 1);
 }
 
 void* ReallocateOrDie(void* block, size_t size)
@@ -44,7 +31,7 @@ void* ReallocateOrDie(void* block, size_t size)
     if (moved == nullptr) {
         Die();
     }
-    return AdviseIfLarge(moved, size);
+    return moved;
 }
 
 void FreeBlock(void* block)

@@ -141,6 +141,33 @@ TEST(FileIo, LoadAndSave)
     std::filesystem::remove_all(folder);
 }
 
+TEST(FileIo, LoadPrefix)
+{
+    // The first bytes of a file, the whole of a shorter one, and the file's size; the
+    // failures of a whole load.
+    auto folder = TempFolder("prefix");
+    auto path = (folder / "data.bin").string();
+    std::string bytes;
+    for (int i = 0; i < 70000; ++i) {
+        bytes += static_cast<char>(i * 7);
+    }
+    WriteAll(path, bytes);
+    CByteBuffer buffer(8192);
+    uint64_t size = 0;
+    for (uint64_t wanted : {uint64_t{0}, uint64_t{1}, uint64_t{16384}, uint64_t{69999}, uint64_t{70000},
+                            uint64_t{1} << 40}) {
+        ASSERT_TRUE(LoadFilePrefix(path.c_str(), wanted, buffer, &size)) << wanted;
+        uint64_t expected = wanted < bytes.size() ? wanted : bytes.size();
+        EXPECT_EQ(size, bytes.size());
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.Data()), buffer.Used()), bytes.substr(0, expected));
+    }
+    auto missing = (folder / "missing").string();
+    EXPECT_FALSE(LoadFilePrefix(missing.c_str(), 100, buffer, &size));
+    EXPECT_EQ(buffer.Used(), 0u);
+    EXPECT_FALSE(LoadFilePrefix(folder.string().c_str(), 100, buffer, &size)) << "a folder is not a file";
+    std::filesystem::remove_all(folder);
+}
+
 TEST(FileIo, FilesOf4GiBOrMoreAreRefused)
 {
     // A sparse file: its size is what counts, and it takes no room on the disk.
@@ -155,6 +182,9 @@ TEST(FileIo, FilesOf4GiBOrMoreAreRefused)
     CByteBuffer buffer(8192);
     EXPECT_FALSE(LoadFile(huge.string().c_str(), buffer));
     EXPECT_EQ(buffer.Capacity(), 0u) << "refused before any allocation";
+    uint64_t size = 0;
+    EXPECT_FALSE(LoadFilePrefix(huge.string().c_str(), 100, buffer, &size)) << "refused even for its first bytes";
+    EXPECT_EQ(buffer.Capacity(), 0u);
     CStringBufferA text;
     EXPECT_FALSE(LoadTextFile(Utf8(huge).c_str(), text));
     EXPECT_STREQ(text.Data(), "");
@@ -180,6 +210,51 @@ TEST(FileIo, FailedWriteKeepsExistingTarget)
     EXPECT_EQ(ReadAll(target), "");
     EXPECT_EQ(CountEntries(folder), 2) << "no temporary file is left behind";
     EXPECT_FALSE(SaveFile("", "x", 1));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FileIo, WriteInPieces)
+{
+    // The pieces arrive in order and replace the target only at Finish; an abandoned
+    // write, or one that could not start, leaves the target as it was and nothing behind.
+    auto folder = TempFolder("pieces");
+    auto target = folder / "out.txt";
+    WriteAll(target, "precious");
+    {
+        CFileWriter writer(target.string().c_str());
+        writer.Write("abc", 3);
+        writer.Write("", 0);
+        writer.Write("defg", 4);
+        EXPECT_EQ(ReadAll(target), "precious") << "not replaced before Finish";
+        EXPECT_EQ(CountEntries(folder), 2) << "the pieces go to a temporary file";
+        EXPECT_TRUE(writer.Finish());
+        EXPECT_FALSE(writer.Finish()) << "a write finishes once";
+    }
+    EXPECT_EQ(ReadAll(target), "abcdefg");
+    {
+        CFileWriter writer(target.string().c_str());
+        writer.Write("lost", 4);
+    }
+    EXPECT_EQ(ReadAll(target), "abcdefg") << "a writer destroyed unfinished abandons its write";
+    {
+        CFileWriter writer(target.string().c_str());
+        writer.Write("lost", 4);
+        writer.Abandon();
+        EXPECT_FALSE(writer.Finish());
+    }
+    EXPECT_EQ(ReadAll(target), "abcdefg");
+    EXPECT_EQ(CountEntries(folder), 1) << "no temporary file is left behind";
+    auto sub = folder / "sub";
+    std::filesystem::create_directories(sub);
+    CFileWriter intoFolder(sub.string().c_str());
+    intoFolder.Write("x", 1);
+    EXPECT_FALSE(intoFolder.Finish()) << "a folder cannot be replaced";
+    EXPECT_TRUE(std::filesystem::is_directory(sub));
+    auto intoMissing = (folder / "no" / "such" / "file").string();
+    CFileWriter missing(intoMissing.c_str());
+    missing.Write("x", 1);
+    EXPECT_FALSE(missing.Finish());
+    EXPECT_EQ(CountEntries(folder), 2);
     std::filesystem::remove_all(folder);
 }
 

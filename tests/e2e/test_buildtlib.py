@@ -165,6 +165,35 @@ def test_buildtlib_merge_follows_scan_order(tool):
     expect(written == expected, "merged library\n%s\nexpected\n%s" % (written.hex(), expected.hex()))
 
 
+def test_buildtlib_tables_larger_than_a_first_read(tool):
+    # Only the header and the table of a file are read, first in a small part, then in
+    # larger ones while the table runs past the part: a table of about 90 KB before a
+    # long tail of object data merges as a whole read would; a table that is broken far
+    # into the file adds its entries up to the break.
+    def many(prefix, count, signature):
+        return [_type("%s%d" % (prefix, i), signature + i,
+                      [_field("field%d_%d" % (i, k), "cInt", k % 3) for k in range(1 + i % 7)])
+                for i in range(count)]
+
+    big = many("cBig", 900, 0x1000)
+    broken = many("cBroken", 600, 0x8000)
+    broken_table = vf.type_table(broken)
+    kept = 450
+    cut_at = len(vf.type_table(broken[:kept])) + 5
+    files = [
+        ("a_big.bin", _object_file(big, tail=bytes(range(256)) * 2000)),
+        ("b_broken.bin", OBJECT_HEADER + broken_table[:cut_at]),
+        ("c_again.bin", _object_file(many("cBig", 10, 0x9000) + many("cBroken", 500, 0x9100),
+                                     tail=b"\x01" * 70000)),
+    ]
+    for name, data in files:
+        _write(tool.path("huge", name), data)
+    expect(len(vf.type_table(big)) > 65536 and cut_at > 40000, "fixture: tables past several reads")
+    met = big + broken[:kept] + many("cBig", 10, 0x9000) + many("cBroken", 500, 0x9100)
+    expect_run(tool, ["buildtlib", "huge", "huge.tl"], 0, _success("huge.tl"))
+    expect(_read(tool.path("huge.tl")) == _library(met), "library of the large tables")
+
+
 def test_buildtlib_does_not_follow_linked_folders(tool):
     # A link out of the tree and a link back to its top: neither is descended into (the
     # Windows build under wine sees the host's links as linked folders too).

@@ -94,6 +94,43 @@ bool SaveFile(const char* name, const CByteBuffer& buffer)
     return SaveFile(name, buffer.Data(), buffer.Used());
 }
 
+CFileWriter::CFileWriter(const char* name) : write_(platform::BeginReplacingWrite(name)), ok_(write_ != nullptr) {}
+
+CFileWriter::~CFileWriter() { Abandon(); }
+
+void CFileWriter::Write(const void* data, uint64_t size)
+{
+    if (!ok_) {
+        return;
+    }
+    if (size >= kMaxFileSize - size_) {
+        ok_ = false;
+        return;
+    }
+    size_ += size;
+    ok_ = platform::WriteReplacingPiece(write_, data, size);
+}
+
+bool CFileWriter::Finish()
+{
+    if (write_ == nullptr) {
+        return false;
+    }
+    bool replaced = platform::EndReplacingWrite(write_, ok_);
+    write_ = nullptr;
+    ok_ = false;
+    return replaced;
+}
+
+void CFileWriter::Abandon()
+{
+    if (write_ != nullptr) {
+        platform::EndReplacingWrite(write_, false);
+        write_ = nullptr;
+    }
+    ok_ = false;
+}
+
 void SplitPath(const char* path, CStringBufferA* folder, CStringBufferA* extension)
 {
     const char* slash = std::strrchr(path, '/');

@@ -6,6 +6,7 @@
 
 #include "base/byte_buffer.h"
 #include "base/string_buffer.h"
+#include "platform/platform.h"
 
 // Files of this size or more are refused: sizes in the tool's formats are 32-bit.
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
@@ -28,6 +29,31 @@ bool LoadTextFile(const char* name, CStringBufferA& text);
 // every byte was written; on failure it stays exactly as it was.
 bool SaveFile(const char* name, const void* data, uint64_t size);
 bool SaveFile(const char* name, const CByteBuffer& buffer);
+
+// A file written in pieces, with SaveFile's guarantees: nothing replaces the target
+// before Finish, and a failure anywhere leaves it as it was. A failure is remembered and
+// reported by Finish, so the caller can go on producing the content and report a failure
+// of its own first; pieces after a failure are dropped.
+class CFileWriter {
+public:
+    explicit CFileWriter(const char* name);
+    CFileWriter(const CFileWriter&) = delete;
+    CFileWriter& operator=(const CFileWriter&) = delete;
+    // Abandons the write unless Finish was called.
+    ~CFileWriter();
+
+    void Write(const void* data, uint64_t size);
+    // Replaces the target. False when it could not be started, a piece failed, the whole
+    // reached kMaxFileSize bytes (as SaveFile refuses it) or the replacement failed.
+    bool Finish();
+    // Gives the write up; the target stays as it was.
+    void Abandon();
+
+private:
+    platform::ReplacingWrite* write_;
+    uint64_t size_ = 0;
+    bool ok_;
+};
 
 // Takes a path apart at its last "/" or "\\": folder receives the path up to and
 // including that separator (empty without one), extension the text after the file

@@ -89,11 +89,15 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         printf("%s\r\n", parseMessage.Data());
         return kExitFailure;
     }
-    if (!serialized || !image.Finish(output)) {
+    if (!serialized || !image.FinishHead(output)) {
         printf("Failed to serialize objects.\r\n");
         return kExitFailure;
     }
-    if (!SaveFile(outputName.Data(), output)) {
+    // The header and table, then the objects' bytes as they stand: no copy of the image.
+    CFileWriter outputFile(outputName.Data());
+    outputFile.Write(output.Data(), output.Used());
+    outputFile.Write(image.ObjectData().Data(), image.ObjectData().Used());
+    if (!outputFile.Finish()) {
         printf("Failed to write \"%s\".\r\n", outputName.Data());
         return kExitFailure;
     }

@@ -27,6 +27,9 @@ namespace {
 constexpr uint64_t kTextLimitBase = uint64_t{32} << 20;
 constexpr uint64_t kTextLimitPerInputByte = 1024;
 
+// The text is written out whenever this much of it has been generated.
+constexpr uint64_t kTextPieceSize = uint64_t{8} << 20;
+
 void PrintHelp()
 {
     printf("Generate text from bin file\n");
@@ -52,29 +55,31 @@ bool ReadObjectFileTypes(const CByteBuffer& file, CTypeDatabase& database, uint6
     return true;
 }
 
-// Reads every object (so checks them all) and records each one's ID and type; the
-// objects themselves are released at once, so the file's objects never all stand in
-// memory. False for any invalid object.
+// Reads every object (so checks them all) and records each one's ID and type; nothing
+// else of the objects is kept. False for any invalid object.
 bool IndexObjects(const CByteBuffer& file, uint64_t offset, const CTypeDatabase& database,
                   const CBuiltinTypeMap& builtinTypes, CObjectIndex& index)
 {
-    CNodePoolHold hold;
     CBitReader reader(file.Data() + offset, file.Used() - offset);
     CObjectReader objects(database, builtinTypes, reader);
-    while (CValueNode* object = objects.Next()) {
-        index.Add(object->ObjectId(), object->typeHash);
-        DestroyNode(object);
+    uint32_t objectId = 0;
+    uint32_t typeHash = 0;
+    while (objects.Skip(&objectId, &typeHash)) {
+        index.Add(objectId, typeHash);
     }
     return !objects.Failed();
 }
 
-// Reads the objects again, one at a time, appending each one's text and releasing it.
+// Reads the objects again, one at a time, appending each one's text and releasing it;
+// the text goes to the output in pieces of about kTextPieceSize bytes, so it never
+// stands whole in memory either.
 bool WriteObjectsText(const CByteBuffer& file, uint64_t offset, const CTypeDatabase& database,
-                      const CBuiltinTypeMap& builtinTypes, uint64_t maxLength, CStringBufferA& text)
+                      const CBuiltinTypeMap& builtinTypes, uint64_t maxLength, CFileWriter& output)
 {
     CNodePoolHold hold;
     CBitReader reader(file.Data() + offset, file.Used() - offset);
     CObjectReader objects(database, builtinTypes, reader);
+    CStringBufferA text;
     CTextWriter writer(database, builtinTypes, text, maxLength);
     while (CValueNode* object = objects.Next()) {
         bool written = writer.WriteObject(*object);
@@ -82,7 +87,12 @@ bool WriteObjectsText(const CByteBuffer& file, uint64_t offset, const CTypeDatab
         if (!written) {
             return false;
         }
+        if (text.Length() >= kTextPieceSize) {
+            output.Write(text.Data(), text.Length());
+            writer.TakeText();
+        }
     }
+    output.Write(text.Data(), text.Length());
     return !objects.Failed();
 }
 
@@ -111,7 +121,6 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
         DeriveOutputName(input, ".bin", ".txt", output);
     }
     CByteBuffer file(8192);
-    CStringBufferA text;
     CTypeDatabase database;
     CBuiltinTypeMap builtinTypes;
     CObjectIndex objectsById(database);
@@ -132,15 +141,18 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
         return kExitFailure;
     }
     AddSupplementaryTypes(database);
+    // A failed write is reported only once the text is complete: a failure to generate
+    // it comes first, as when the text is written out whole at the end.
+    CFileWriter outputFile(output.Data());
     SetLosslessFloatText(lossless);
     bool generated = WriteObjectsText(file, objects, database, builtinTypes,
-                                      kTextLimitBase + kTextLimitPerInputByte * file.Used(), text);
+                                      kTextLimitBase + kTextLimitPerInputByte * file.Used(), outputFile);
     SetLosslessFloatText(false);
     if (!generated) {
         printf("Failed to generate text.\r\n");
         return kExitFailure;
     }
-    if (!SaveFile(output.Data(), text.Data(), text.Length())) {
+    if (!outputFile.Finish()) {
         printf("Failed to write \"%s\".\r\n", output.Data());
         return kExitFailure;
     }

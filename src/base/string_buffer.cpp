@@ -59,13 +59,13 @@ void CStringBufferA::ReserveHeap(uint64_t n)
         return;
     }
     uint64_t capacity = GrownCapacity(data_ == gEmptyStringA ? 0 : capacity_, n);
-    if (OwnsHeapBlock()) {
+    if (data_ != gEmptyStringA) {
         // The heap may move a large text by remapping it, without a copy.
         data_ = static_cast<char*>(ReallocateOrDie(data_, capacity));
     } else {
-        char* block = static_cast<char*>(AllocateOrDie(capacity));
-        std::memcpy(block, data_, length_ + 1);
-        data_ = block;
+        // (A buffer leaving its inline storage comes here empty and copies its own text.)
+        data_ = static_cast<char*>(AllocateOrDie(capacity));
+        data_[0] = 0;
     }
     capacity_ = capacity;
 }

@@ -9,11 +9,15 @@ namespace {
 
 // What every level of one load shares; passed by reference so that a level's frame
 // stays small (kMaxNesting levels must fit any thread's stack).
+// A load that keeps nothing reads every value into one scratch node, which no tree
+// holds, and counts the nodes it would have made against the same budget.
 struct CLoadContext {
     const CTypeDatabase& database;
     const CBuiltinTypeMap& builtinTypes;
     CBitReader& reader;
     uint64_t nodesLeft;
+    bool keep;
+    CValueNode scratch;
 };
 
 CValueNode* TakeNode(CLoadContext& context)
@@ -22,7 +26,15 @@ CValueNode* TakeNode(CLoadContext& context)
         return nullptr;
     }
     --context.nodesLeft;
-    return NewNode();
+    return context.keep ? NewNode() : &context.scratch;
+}
+
+// Hangs a new node under its parent, when the load keeps its nodes.
+void Attach(CLoadContext& context, CValueNode* parent, CValueNode* child)
+{
+    if (context.keep) {
+        AppendChild(parent, child);
+    }
 }
 
 // One built-in value: a node set up for the type's storage, filled from the bits.
@@ -34,8 +46,12 @@ bool ReadBuiltinValue(CLoadContext& context, CValueNode* parent, const CBuiltinT
         return false;
     }
     SetupNode(value, field.typeHash, nameHash, false, builtin.GetStorageType());
-    AppendChild(parent, value);
-    return builtin.ReadBinary(context.reader, field, *value);
+    Attach(context, parent, value);
+    bool read = builtin.ReadBinary(context.reader, field, *value);
+    if (!context.keep) {
+        ReleasePayload(*value);
+    }
+    return read;
 }
 
 bool ReadFields(CLoadContext& context, CValueNode* node, const CCompositeType& type, uint32_t depth);
@@ -49,7 +65,7 @@ bool ReadCompositeValue(CLoadContext& context, CValueNode* parent, const CCompos
         return false;
     }
     SetupCompositeNode(value, typeHash, nameHash);
-    AppendChild(parent, value);
+    Attach(context, parent, value);
     return ReadFields(context, value, type, depth + 1);
 }
 
@@ -74,7 +90,7 @@ bool ReadArray(CLoadContext& context, CValueNode* node, const CFieldDesc& field,
         return false;
     }
     SetupNode(array, field.typeHash, field.nameHash, true, 0);
-    AppendChild(node, array);
+    Attach(context, node, array);
     if (count == 0) {
         return true;
     }
@@ -151,14 +167,20 @@ void SetupCompositeNode(CValueNode* node, uint32_t declaredType, uint32_t nameHa
 namespace {
 
 // One object at the reader's position: its type hash and ID, then its fields. *object
-// receives the node as soon as it exists, even when its fields then fail. False for an
+// receives the node as soon as it exists, even when its fields then fail, and the two
+// header words their values (a load that keeps nothing reuses the node). False for an
 // invalid object.
-bool ReadObject(CLoadContext& context, CValueNode** object)
+bool ReadObject(CLoadContext& context, CValueNode** object, uint32_t* typeHashRead = nullptr,
+                uint32_t* objectIdRead = nullptr)
 {
     *object = nullptr;
     CBitReader& reader = context.reader;
     uint32_t typeHash = reader.ReadBits(32);
     uint32_t objectId = reader.ReadBits(32);
+    if (typeHashRead != nullptr) {
+        *typeHashRead = typeHash;
+        *objectIdRead = objectId;
+    }
     const CCompositeType* type = context.database.Find(typeHash);
     if (reader.Failed() || type == nullptr) {
         return false;
@@ -179,7 +201,7 @@ bool LoadObjects(CObjectList& list, const CTypeDatabase& database, const CBuilti
 {
     CNodePoolHold hold;
     list.Clear();
-    CLoadContext context{database, builtinTypes, reader, kNodesPerBit * reader.BitsLeft() + kNodeAllowance};
+    CLoadContext context{database, builtinTypes, reader, kNodesPerBit * reader.BitsLeft() + kNodeAllowance, true, {}};
     while (reader.BitsLeft() >= 32) {
         CValueNode* object = nullptr;
         bool read = ReadObject(context, &object);
@@ -213,7 +235,7 @@ CValueNode* CObjectReader::Next()
         return nullptr;
     }
     CNodePoolHold hold;
-    CLoadContext context{database_, builtinTypes_, reader_, nodesLeft_};
+    CLoadContext context{database_, builtinTypes_, reader_, nodesLeft_, true, {}};
     CValueNode* object = nullptr;
     bool read = ReadObject(context, &object);
     nodesLeft_ = context.nodesLeft;
@@ -223,4 +245,20 @@ CValueNode* CObjectReader::Next()
         return nullptr;
     }
     return object;
+}
+
+bool CObjectReader::Skip(uint32_t* objectId, uint32_t* typeHash)
+{
+    if (failed_ || reader_.BitsLeft() < 32) {
+        return false;
+    }
+    CLoadContext context{database_, builtinTypes_, reader_, nodesLeft_, false, {}};
+    CValueNode* object = nullptr;
+    bool read = ReadObject(context, &object, typeHash, objectId);
+    nodesLeft_ = context.nodesLeft;
+    if (!read) {
+        failed_ = true;
+        return false;
+    }
+    return true;
 }

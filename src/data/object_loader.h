@@ -37,6 +37,10 @@ public:
     // The next object, which the caller releases with DestroyNode; null when fewer than
     // 32 bits remain or when the object is invalid (Failed() then tells, and stays set).
     CValueNode* Next();
+    // Reads the next object as Next does, with the same checks and budget, but keeps
+    // nothing of it except its ID and type hash. False when fewer than 32 bits remain or
+    // the object is invalid (Failed() then tells).
+    bool Skip(uint32_t* objectId, uint32_t* typeHash);
     bool Failed() const { return failed_; }
 
 private:

@@ -198,6 +198,22 @@ bool CObjectFileWriter::Add(const CValueNode& object)
 
 bool CObjectFileWriter::Finish(CByteBuffer& buffer)
 {
+    if (!FinishHead(buffer)) {
+        return false;
+    }
+    // The objects start at the byte boundary after the table.
+    uint64_t start = buffer.Used();
+    uint64_t size = objects_.Used();
+    if (size > UINT64_MAX - start || !buffer.Grow(start + size)) {
+        return false;
+    }
+    std::memcpy(buffer.Data() + start, objects_.Data(), size);
+    buffer.SetUsed(start + size);
+    return true;
+}
+
+bool CObjectFileWriter::FinishHead(CByteBuffer& buffer)
+{
     if (failed_) {
         return false;
     }
@@ -217,16 +233,5 @@ bool CObjectFileWriter::Finish(CByteBuffer& buffer)
             return false;
         }
     }
-    if (tableWriter.Failed()) {
-        return false;
-    }
-    // The objects start at the byte boundary after the table.
-    uint64_t start = buffer.Used();
-    uint64_t size = objects_.Used();
-    if (size > UINT64_MAX - start || !buffer.Grow(start + size)) {
-        return false;
-    }
-    std::memcpy(buffer.Data() + start, objects_.Data(), size);
-    buffer.SetUsed(start + size);
-    return true;
+    return !tableWriter.Failed();
 }

@@ -33,6 +33,10 @@ public:
     // Replaces the buffer's content with the image of every object added. False when an
     // object failed or the buffer cannot grow; the buffer then holds no valid file.
     bool Finish(CByteBuffer& buffer);
+    // The same image in two parts, for a caller that writes them one after the other:
+    // the header and the type table into head, then ObjectData() as it stands.
+    bool FinishHead(CByteBuffer& head);
+    const CByteBuffer& ObjectData() const { return objects_; }
 
     // One composite type on the type walk's path and the next of its fields to visit.
     struct CCollectFrame {

@@ -141,6 +141,13 @@ void SetupNode(CValueNode* node, uint32_t declaredType, uint32_t nameHash, bool 
     }
 }
 
+void ReleasePayload(CValueNode& node)
+{
+    if (node.kind == kHashCString) {
+        ReleaseString(&node);
+    }
+}
+
 void DestroyNode(CValueNode* node)
 {
     if (node == nullptr) {

@@ -101,6 +101,9 @@ CValueNode* NewNode();
 // Sets a node up: next null; kind and initial payload by the storage rule for the
 // override (when not 0) or else the declared type; the two hashes stored.
 void SetupNode(CValueNode* node, uint32_t declaredType, uint32_t nameHash, bool isArray, uint32_t storageOverride);
+// Frees what a built-in value's payload owns (a string's text) and empties it, for a node
+// that the pool did not give (a scratch node on the stack).
+void ReleasePayload(CValueNode& node);
 // Destroys a node with its payload (children, string text) and returns it to the pool.
 void DestroyNode(CValueNode* node);
 // Appends child at the end of parent's child list.

@@ -40,6 +40,21 @@ void CloseFile(FileHandle file);
 // exactly as it was.
 bool WriteFileReplacing(const char* name, const void* data, uint64_t size);
 
+// A replacing write in pieces, for content produced a part at a time: the pieces go to a
+// temporary file beside the target as they come, and the commit replaces the target with
+// it, as WriteFileReplacing does. Abandoning, or committing after a failed piece, removes
+// the temporary file and leaves an existing target exactly as it was.
+struct ReplacingWrite;
+
+// Starts a replacing write of the file name; null when it cannot be started (no name, a
+// folder, no temporary file).
+ReplacingWrite* BeginReplacingWrite(const char* name);
+// Appends size bytes; false when they could not all be written.
+bool WriteReplacingPiece(ReplacingWrite* write, const void* data, uint64_t size);
+// Replaces the target, or (when ok is false, or the replacement fails) abandons the
+// write; either way the write is over. True when the target was replaced.
+bool EndReplacingWrite(ReplacingWrite* write, bool ok);
+
 // One entry of a folder listing.
 struct FolderEntry {
     const char* name;   // the entry's name, without the folder

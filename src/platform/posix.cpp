@@ -118,10 +118,17 @@ static bool WriteAll(int fd, const void* data, uint64_t size)
     return true;
 }
 
-bool WriteFileReplacing(const char* name, const void* data, uint64_t size)
+struct ReplacingWrite {
+    int fd;
+    bool ok;
+    char* target;     // the name to replace, links resolved
+    char* temporary;  // the file the pieces go to
+};
+
+ReplacingWrite* BeginReplacingWrite(const char* name)
 {
     if (name == nullptr || name[0] == 0) {
-        return false;
+        return nullptr;
     }
     // A target that is a symbolic link keeps its link: the file it points to receives the
     // new content, as an ordinary write through the link would give it.
@@ -133,14 +140,20 @@ bool WriteFileReplacing(const char* name, const void* data, uint64_t size)
     // A target that is a folder can never be replaced by a file.
     bool existed = stat(name, &info) == 0;
     if (existed && S_ISDIR(info.st_mode)) {
-        return false;
+        return nullptr;
     }
     static std::atomic<unsigned> counter{0};
     size_t nameLength = strlen(name);
+    ReplacingWrite* write = static_cast<ReplacingWrite*>(malloc(sizeof(ReplacingWrite)));
+    char* target = static_cast<char*>(malloc(nameLength + 1));
     char* temporary = static_cast<char*>(malloc(nameLength + 64));
-    if (temporary == nullptr) {
-        return false;
+    if (write == nullptr || target == nullptr || temporary == nullptr) {
+        free(write);
+        free(target);
+        free(temporary);
+        return nullptr;
     }
+    memcpy(target, name, nameLength + 1);
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         snprintf(temporary, nameLength + 64, "%s.%ld.%u.vlmtmp", name, static_cast<long>(getpid()),
@@ -151,21 +164,48 @@ bool WriteFileReplacing(const char* name, const void* data, uint64_t size)
         }
     }
     if (fd < 0) {
+        free(write);
+        free(target);
         free(temporary);
-        return false;
+        return nullptr;
     }
-    bool ok = WriteAll(fd, data, size);
-    if (close(fd) != 0) {
+    *write = ReplacingWrite{fd, true, target, temporary};
+    return write;
+}
+
+bool WriteReplacingPiece(ReplacingWrite* write, const void* data, uint64_t size)
+{
+    if (write->ok && !WriteAll(write->fd, data, size)) {
+        write->ok = false;
+    }
+    return write->ok;
+}
+
+bool EndReplacingWrite(ReplacingWrite* write, bool ok)
+{
+    ok = ok && write->ok;
+    if (close(write->fd) != 0) {
         ok = false;
     }
-    if (ok && rename(temporary, name) != 0) {
+    if (ok && rename(write->temporary, write->target) != 0) {
         ok = false;
     }
     if (!ok) {
-        unlink(temporary);
+        unlink(write->temporary);
     }
-    free(temporary);
+    free(write->target);
+    free(write->temporary);
+    free(write);
     return ok;
+}
+
+bool WriteFileReplacing(const char* name, const void* data, uint64_t size)
+{
+    ReplacingWrite* write = BeginReplacingWrite(name);
+    if (write == nullptr) {
+        return false;
+    }
+    return EndReplacingWrite(write, WriteReplacingPiece(write, data, size));
 }
 
 bool ListFolder(const char* folder, FolderEntryCallback callback, void* context)

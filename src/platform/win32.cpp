@@ -106,21 +106,34 @@ void CloseFile(FileHandle file)
     }
 }
 
-bool WriteFileReplacing(const char* name, const void* data, uint64_t size)
+struct ReplacingWrite {
+    HANDLE handle;
+    bool ok;
+    char* target;     // the name to replace
+    char* temporary;  // the file the pieces go to
+};
+
+ReplacingWrite* BeginReplacingWrite(const char* name)
 {
-    if (name == nullptr || name[0] == 0 || size > 0xFFFFFFFFu) {
-        return false;
+    if (name == nullptr || name[0] == 0) {
+        return nullptr;
     }
     DWORD attributes = GetFileAttributesA(name);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return false;
+        return nullptr;
     }
     static LONG counter = 0;
     size_t nameLength = strlen(name);
+    ReplacingWrite* write = static_cast<ReplacingWrite*>(malloc(sizeof(ReplacingWrite)));
+    char* target = static_cast<char*>(malloc(nameLength + 1));
     char* temporary = static_cast<char*>(malloc(nameLength + 64));
-    if (temporary == nullptr) {
-        return false;
+    if (write == nullptr || target == nullptr || temporary == nullptr) {
+        free(write);
+        free(target);
+        free(temporary);
+        return nullptr;
     }
+    memcpy(target, name, nameLength + 1);
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
         snprintf(temporary, nameLength + 64, "%s.%lu.%ld.vlmtmp", name, GetCurrentProcessId(),
@@ -131,26 +144,59 @@ bool WriteFileReplacing(const char* name, const void* data, uint64_t size)
         }
     }
     if (handle == INVALID_HANDLE_VALUE) {
+        free(write);
+        free(target);
         free(temporary);
-        return false;
+        return nullptr;
     }
-    BOOL ok = TRUE;
-    if (size > 0) {
+    *write = ReplacingWrite{handle, true, target, temporary};
+    return write;
+}
+
+bool WriteReplacingPiece(ReplacingWrite* write, const void* data, uint64_t size)
+{
+    // One call writes at most 4 GiB less a byte; larger pieces go in parts.
+    const char* bytes = static_cast<const char*>(data);
+    while (write->ok && size > 0) {
+        DWORD part = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
         DWORD written = 0;
-        ok = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);
-        ok = ok && written == size;
+        if (!WriteFile(write->handle, bytes, part, &written, nullptr) || written != part) {
+            write->ok = false;
+        }
+        bytes += part;
+        size -= part;
     }
-    if (!CloseHandle(handle)) {
-        ok = FALSE;
+    return write->ok;
+}
+
+bool EndReplacingWrite(ReplacingWrite* write, bool ok)
+{
+    ok = ok && write->ok;
+    if (!CloseHandle(write->handle)) {
+        ok = false;
     }
-    if (ok && !MoveFileExA(temporary, name, MOVEFILE_REPLACE_EXISTING)) {
-        ok = FALSE;
+    if (ok && !MoveFileExA(write->temporary, write->target, MOVEFILE_REPLACE_EXISTING)) {
+        ok = false;
     }
     if (!ok) {
-        DeleteFileA(temporary);
+        DeleteFileA(write->temporary);
     }
-    free(temporary);
-    return ok != 0;
+    free(write->target);
+    free(write->temporary);
+    free(write);
+    return ok;
+}
+
+bool WriteFileReplacing(const char* name, const void* data, uint64_t size)
+{
+    if (size > 0xFFFFFFFFu) {
+        return false;
+    }
+    ReplacingWrite* write = BeginReplacingWrite(name);
+    if (write == nullptr) {
+        return false;
+    }
+    return EndReplacingWrite(write, WriteReplacingPiece(write, data, size));
 }
 
 bool ListFolder(const char* folder, FolderEntryCallback callback, void* context)

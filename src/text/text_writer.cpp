@@ -161,6 +161,15 @@ void WriteComment(const char* text, CStringBufferA& out)
     out.Append(" //", 3);
     const char* p = text;
     while (*p != 0) {
+        // A run of ASCII other than line breaks stands as it is.
+        const char* run = p;
+        for (unsigned char b = static_cast<unsigned char>(*p); b != 0 && b < 0x80 && b != '\n' && b != '\r';
+             b = static_cast<unsigned char>(*++p)) {
+        }
+        if (p != run) {
+            out.Append(run, static_cast<uint64_t>(p - run));
+            continue;
+        }
         uint32_t length = 1;
         int32_t c = DecodeUtf8(p, &length);
         if (c == '\n') {
@@ -190,7 +199,11 @@ CTextWriter::CTextWriter(const CTypeDatabase& database, const CBuiltinTypeMap& b
 
 bool CTextWriter::WriteObject(const CValueNode& object)
 {
-    CTextContext context{out_, database_, builtinTypes_, maxLength_, valueText_, comment_};
+    if (taken_ > maxLength_) {
+        return false;
+    }
+    // The limit for out is what the text taken before leaves of it.
+    CTextContext context{out_, database_, builtinTypes_, maxLength_ - taken_, valueText_, comment_};
     const CCompositeType* type = database_.Find(object.typeHash);
     if (type == nullptr || !object.IsComposite() || TooLong(context)) {
         return false;
@@ -213,6 +226,12 @@ bool CTextWriter::WriteObject(const CValueNode& object)
     }
     out_.Append("}\r\n", 3);
     return !TooLong(context);
+}
+
+void CTextWriter::TakeText()
+{
+    taken_ += out_.Length();
+    out_.Clear(false);
 }
 
 bool GenerateText(const CObjectList& objects, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,

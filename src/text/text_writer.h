@@ -30,12 +30,17 @@ public:
     // Appends the object's text; false when it cannot be printed or the text has passed
     // the limit (out then ends within it).
     bool WriteObject(const CValueNode& object);
+    // Empties out once the caller has taken its text (to write it away); the limit goes
+    // on counting that text.
+    void TakeText();
 
 private:
     CStringBufferA& out_;
     const CTypeDatabase& database_;
     const CBuiltinTypeMap& builtinTypes_;
     uint64_t maxLength_;
+    // The text taken from out so far.
+    uint64_t taken_ = 0;
     CStringBufferA valueText_;
     CStringBufferA comment_;
 };

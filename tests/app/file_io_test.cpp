@@ -213,6 +213,51 @@ TEST(FileIo, FailedWriteKeepsExistingTarget)
     std::filesystem::remove_all(folder);
 }
 
+TEST(FileIo, WriteInPieces)
+{
+    // The pieces arrive in order and replace the target only at Finish; an abandoned
+    // write, or one that could not start, leaves the target as it was and nothing behind.
+    auto folder = TempFolder("pieces");
+    auto target = folder / "out.txt";
+    WriteAll(target, "precious");
+    {
+        CFileWriter writer(target.string().c_str());
+        writer.Write("abc", 3);
+        writer.Write("", 0);
+        writer.Write("defg", 4);
+        EXPECT_EQ(ReadAll(target), "precious") << "not replaced before Finish";
+        EXPECT_EQ(CountEntries(folder), 2) << "the pieces go to a temporary file";
+        EXPECT_TRUE(writer.Finish());
+        EXPECT_FALSE(writer.Finish()) << "a write finishes once";
+    }
+    EXPECT_EQ(ReadAll(target), "abcdefg");
+    {
+        CFileWriter writer(target.string().c_str());
+        writer.Write("lost", 4);
+    }
+    EXPECT_EQ(ReadAll(target), "abcdefg") << "a writer destroyed unfinished abandons its write";
+    {
+        CFileWriter writer(target.string().c_str());
+        writer.Write("lost", 4);
+        writer.Abandon();
+        EXPECT_FALSE(writer.Finish());
+    }
+    EXPECT_EQ(ReadAll(target), "abcdefg");
+    EXPECT_EQ(CountEntries(folder), 1) << "no temporary file is left behind";
+    auto sub = folder / "sub";
+    std::filesystem::create_directories(sub);
+    CFileWriter intoFolder(sub.string().c_str());
+    intoFolder.Write("x", 1);
+    EXPECT_FALSE(intoFolder.Finish()) << "a folder cannot be replaced";
+    EXPECT_TRUE(std::filesystem::is_directory(sub));
+    auto intoMissing = (folder / "no" / "such" / "file").string();
+    CFileWriter missing(intoMissing.c_str());
+    missing.Write("x", 1);
+    EXPECT_FALSE(missing.Finish());
+    EXPECT_EQ(CountEntries(folder), 2);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(FileIo, SaveThroughALinkKeepsTheLink)
 {
     auto folder = TempFolder("link");

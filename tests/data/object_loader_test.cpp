@@ -321,6 +321,7 @@ TEST(ObjectReader, ReadsTheSameObjectsOneAtATimeAndStopsAtTheFirstInvalidOne)
     CCompositeType* item = database.CreateTypeIfAbsent("cItem", 0);
     AddField(item, "Count", kHashCInt);
     AddField(item, "Tags", kHashCHash, kUnboundedCount);
+    AddField(item, "Name", kHashCString);
 
     // Three objects, then one of a type nobody knows, then a valid one that is never read.
     Bits bits;
@@ -329,13 +330,14 @@ TEST(ObjectReader, ReadsTheSameObjectsOneAtATimeAndStopsAtTheFirstInvalidOne)
         for (uint32_t k = 0; k < id; ++k) {
             bits.Put(k, 32);
         }
+        bits.Put(1, 32).Var(3).Put('a', 8).Put('b', 8).Put(static_cast<uint32_t>('0' + id), 8);
     }
     Bits good;
     good.buffer.Grow(bits.buffer.Used());
     std::memcpy(good.buffer.Data(), bits.buffer.Data(), bits.buffer.Used());
     good.buffer.SetUsed(bits.buffer.Used());
     bits.Put(NameHash("cNowhere"), 32).Put(4, 32);
-    bits.Put(item->nameHash, 32).Put(5, 32).Put(50, 32).Var(0);
+    bits.Put(item->nameHash, 32).Put(5, 32).Put(50, 32).Var(0).Put(0, 32);
 
     CObjectList list;
     ASSERT_TRUE(Load(list, database, good));
@@ -349,10 +351,29 @@ TEST(ObjectReader, ReadsTheSameObjectsOneAtATimeAndStopsAtTheFirstInvalidOne)
         EXPECT_EQ(FindChild(object, NameHash("Count"))->U32(), 10 * (i + 1));
         const CValueNode* tags = FindChild(object, NameHash("Tags"));
         EXPECT_EQ(tags->ChildCount(), i + 1);
+        EXPECT_EQ(std::string(FindChild(object, NameHash("Name"))->StringText()), "ab" + std::to_string(i + 1));
         DestroyNode(object);
     }
     EXPECT_EQ(objects.Next(), nullptr);
     EXPECT_FALSE(objects.Failed());
+
+    // Skipping reads the same objects, keeping only their IDs and types; it may be mixed
+    // with Next.
+    CBitReader skipReader(good.buffer.Data(), good.buffer.Used());
+    CObjectReader skipping(database, Builtins(), skipReader);
+    uint32_t id = 0;
+    uint32_t type = 0;
+    ASSERT_TRUE(skipping.Skip(&id, &type));
+    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(type, item->nameHash);
+    CValueNode* second = skipping.Next();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->ObjectId(), 2u);
+    DestroyNode(second);
+    ASSERT_TRUE(skipping.Skip(&id, &type));
+    EXPECT_EQ(id, 3u);
+    EXPECT_FALSE(skipping.Skip(&id, &type));
+    EXPECT_FALSE(skipping.Failed());
 
     CBitReader badReader(bits.buffer.Data(), bits.buffer.Used());
     CObjectReader bad(database, Builtins(), badReader);
@@ -365,4 +386,12 @@ TEST(ObjectReader, ReadsTheSameObjectsOneAtATimeAndStopsAtTheFirstInvalidOne)
     EXPECT_TRUE(bad.Failed());
     EXPECT_EQ(bad.Next(), nullptr) << "a failed reader stays failed";
     EXPECT_FALSE(Load(list, database, bits));
+    CBitReader badSkipReader(bits.buffer.Data(), bits.buffer.Used());
+    CObjectReader badSkip(database, Builtins(), badSkipReader);
+    int skipped = 0;
+    while (badSkip.Skip(&id, &type)) {
+        ++skipped;
+    }
+    EXPECT_EQ(skipped, 3);
+    EXPECT_TRUE(badSkip.Failed());
 }

@@ -54,6 +54,26 @@ def test_gentext_example_file(tool):
     expect(read(tool.path("a.txt")) == b'cA 7 {\r\n\tx = "5"\r\n}\r\n', "text of the example file")
 
 
+def test_gentext_text_written_in_pieces(tool):
+    # A text of several megabytes goes out in pieces as it is generated: every byte
+    # arrives, in order, and genbin turns it back into the same file.
+    big = fx.CompositeType("cBig", [fx.Field("v", "cInt", count=fx.UNBOUNDED)])
+    count = 1500000
+    width = count.bit_length()
+    header = fx.name_hash("cBig") | 1 << 32 | width << 64 | count << 69
+    bits = 69 + width + 32 * count
+    data = fx.HEADER + fx.type_table([big]) + header.to_bytes((bits + 7) // 8, "little")
+    write(tool.path("big.bin"), data)
+    expect_run(tool, ["gentext", "big.bin"], 0, success("big.txt"))
+    expected = b'cBig 1 {\r\n\tv = [\r\n' + b'\t\t"0"\r\n' * count + b'\t]\r\n}\r\n'
+    text = read(tool.path("big.txt"))
+    expect(len(text) > 10000000, "fixture: a text of more than one piece")
+    expect(text == expected, "text of %d bytes, expected %d" % (len(text), len(expected)))
+    write(tool.side("VLM.tl"), fx.type_library([big]))
+    expect_run(tool, ["genbin", "big.txt", "again.bin"], 0, b'Successfully wrote "again.bin".\r\n')
+    expect(read(tool.path("again.bin")) == data, "genbin writes the same file back")
+
+
 def test_gentext_text_format_example(tool):
     inner = fx.CompositeType("cExampleInner", [fx.Field("Enabled", "cBool")])
     example = fx.CompositeType("cExample", [fx.Field("Count", "cInt"), fx.Field("Label", "cString"),

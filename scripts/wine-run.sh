@@ -31,6 +31,10 @@ if [ ! -f "$prefix/.vlm-ready" ]; then
   flock -u 9
   exec 9>&-
 fi
+# A server that stays up for a while between programs: runs in quick succession then never
+# meet a server that is shutting down (wine reports "a wine server seems to be running,
+# but I cannot connect to it" when they do). A server already running is kept.
+wineserver -p30 >/dev/null 2>&1 || true
 # Wine leaves helper processes (its server and services) running for a few seconds after
 # the program ends, and they inherit the program's standard output and error; whoever
 # reads those through a pipe would wait for them. So, unless both are terminals, the

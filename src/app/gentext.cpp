@@ -9,6 +9,7 @@
 #include "app/commands.h"
 #include "app/file_io.h"
 #include "app/name_files.h"
+#include "base/array.h"
 #include "base/text_format.h"
 #include "data/object_index.h"
 #include "data/object_loader.h"
@@ -62,12 +63,24 @@ bool IndexObjects(const CByteBuffer& file, uint64_t offset, const CTypeDatabase&
 {
     CBitReader reader(file.Data() + offset, file.Used() - offset);
     CObjectReader objects(database, builtinTypes, reader);
+    // The IDs and types are gathered first and indexed in one go, in an index made large
+    // enough for all of them at once.
+    TArray<uint64_t> found;
     uint32_t objectId = 0;
     uint32_t typeHash = 0;
     while (objects.Skip(&objectId, &typeHash)) {
-        index.Add(objectId, typeHash);
+        if (!found.Append(uint64_t{objectId} << 32 | typeHash)) {
+            return false;
+        }
     }
-    return !objects.Failed();
+    if (objects.Failed()) {
+        return false;
+    }
+    index.Reserve(found.Count());
+    for (uint64_t pair : found) {
+        index.Add(static_cast<uint32_t>(pair >> 32), static_cast<uint32_t>(pair));
+    }
+    return true;
 }
 
 // Reads the objects again, one at a time, appending each one's text and releasing it;

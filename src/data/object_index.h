@@ -18,6 +18,8 @@ public:
     // Records an object's type under its ID; a later object with the same ID replaces an
     // earlier one. Only the type is kept, so the object itself may be released.
     void Add(uint32_t objectId, uint32_t typeHash);
+    // Makes room for n objects at once, so that adding them never regrows the index.
+    void Reserve(uint64_t n) { typeById_.Rehash(n); }
     // The type hash of the object with this ID, or null.
     const uint32_t* FindType(uint32_t objectId) const;
     uint64_t Count() const { return typeById_.Count(); }

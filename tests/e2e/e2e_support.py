@@ -6,6 +6,7 @@ import shlex
 import shutil
 import subprocess
 import tempfile
+import time
 import threading
 
 # Cases run on several threads. A process started while another thread still holds the
@@ -29,6 +30,9 @@ USAGE = (b"Velmora bin tool\n"
 _WINE_FAULT = re.compile(rb"^wine: Unhandled page fault on \w+ access to [0-9A-Fa-f]+ at address ([0-9A-Fa-f]+) .*\n?",
                          re.MULTILINE)
 _IMAGE_START, _IMAGE_END = 0x140000000, 0x150000000
+
+
+_WINE_NO_SERVER = b"wine: a wine server seems to be running, but I cannot connect to it."
 
 
 def _drop_foreign_wine_faults(stderr):
@@ -56,15 +60,21 @@ class Tool:
     def run(self, *args, cwd=None):
         env = dict(os.environ)
         env.setdefault("WINEDEBUG", "-all")
-        with _spawn_lock:
-            process = subprocess.Popen(self.runner + [self.exe] + list(args), cwd=cwd or self.work,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-        try:
-            out, err = process.communicate(timeout=300)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.communicate()
-            raise
+        for attempt in range(3):
+            with _spawn_lock:
+                process = subprocess.Popen(self.runner + [self.exe] + list(args), cwd=cwd or self.work,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+            try:
+                out, err = process.communicate(timeout=300)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.communicate()
+                raise
+            # wine could not reach its server, so the program never started: run it again.
+            if self.runner and not out and _WINE_NO_SERVER in err and attempt < 2:
+                time.sleep(1)
+                continue
+            break
         if self.runner:
             err = _drop_foreign_wine_faults(err)
         return process.returncode, out, err

@@ -75,30 +75,11 @@ bool QuantizedWidth(const CFloatRange& range, uint32_t& width)
     return true;
 }
 
-// Eight bytes as one number, the first byte lowest, and back.
-uint64_t LoadLittleEndian64(const uint8_t* bytes)
-{
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    if constexpr (std::endian::native == std::endian::big) {
-        word = __builtin_bswap64(word);
-    }
-    return word;
-}
-
-void StoreLittleEndian64(uint8_t* bytes, uint64_t word)
-{
-    if constexpr (std::endian::native == std::endian::big) {
-        word = __builtin_bswap64(word);
-    }
-    std::memcpy(bytes, &word, 8);
-}
-
 }  // namespace
 
 uint32_t BitLength(uint32_t v) { return static_cast<uint32_t>(std::bit_width(v)); }
 
-uint32_t CBitReader::ReadBits(uint32_t n)
+uint32_t CBitReader::ReadBitsNearEnd(uint32_t n)
 {
     if (failed_ || n == 0) {
         return 0;
@@ -110,12 +91,6 @@ uint32_t CBitReader::ReadBits(uint32_t n)
     // The first byte gives its bits from the position up; whole bytes follow above them.
     uint64_t index = position_ >> 3;
     uint32_t shift = static_cast<uint32_t>(position_ & 7);
-    if (index + 8 <= size_) {
-        // Eight bytes hold any field of up to 32 bits at any bit offset: one load.
-        uint64_t word = LoadLittleEndian64(data_ + index);
-        position_ += n;
-        return static_cast<uint32_t>((word >> shift) & ((uint64_t{1} << n) - 1));
-    }
     uint64_t bits = static_cast<uint64_t>(data_[index]) >> shift;
     uint32_t have = 8 - shift;
     while (have < n) {
@@ -202,7 +177,7 @@ float CBitReader::ReadQuantizedFloat(const CFloatRange& range)
     return static_cast<float>(value);
 }
 
-void CBitWriter::WriteBits(uint32_t v, uint32_t n)
+void CBitWriter::WriteBitsNearEnd(uint32_t v, uint32_t n)
 {
     if (failed_ || n == 0) {
         return;

@@ -9,7 +9,9 @@
 // a run of operations is tested once, at its end.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "base/byte_buffer.h"
 #include "base/string_buffer.h"
@@ -31,12 +33,42 @@ struct CIntRange {
 // The bit length of v: 0 for 0, otherwise 1 + the index of its highest set bit.
 uint32_t BitLength(uint32_t v);
 
+// Eight bytes as one number, the first byte lowest, and back.
+inline uint64_t LoadLittleEndian64(const uint8_t* bytes)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap64(word);
+    }
+    return word;
+}
+
+inline void StoreLittleEndian64(uint8_t* bytes, uint64_t word)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap64(word);
+    }
+    std::memcpy(bytes, &word, 8);
+}
+
 class CBitReader {
 public:
     CBitReader(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
 
     // n from 0 to 32 bits. Past the end: sets failed, returns 0, the position stays.
-    uint32_t ReadBits(uint32_t n);
+    uint32_t ReadBits(uint32_t n)
+    {
+        // Inside the block, eight bytes hold any field of 1 to 32 bits at any offset.
+        uint64_t index = position_ >> 3;
+        if (!failed_ && n - 1u < 32u && index + 8 <= size_) {
+            uint64_t word = LoadLittleEndian64(data_ + index);
+            uint32_t shift = static_cast<uint32_t>(position_ & 7);
+            position_ += n;
+            return static_cast<uint32_t>((word >> shift) & ((uint64_t{1} << n) - 1));
+        }
+        return ReadBitsNearEnd(n);
+    }
     // A 5-bit width w, then w bits (0 when w is 0).
     uint32_t ReadVarUInt();
     // A 5-bit width w, a w-bit length L, then L bytes. The target receives the bytes up
@@ -60,6 +92,10 @@ public:
     void Fail() { failed_ = true; }
 
 private:
+    // ReadBits for the last bytes of the block, widths of 0 and over 32, and a failed
+    // reader.
+    uint32_t ReadBitsNearEnd(uint32_t n);
+
     uint64_t position_ = 0;
     const uint8_t* data_;
     uint64_t size_;
@@ -73,7 +109,23 @@ public:
 
     // The low n bits of v, n from 0 to 32. Grows the buffer (failed when it cannot) and
     // sets its used size to the bytes the bits written so far touch.
-    void WriteBits(uint32_t v, uint32_t n);
+    void WriteBits(uint32_t v, uint32_t n)
+    {
+        // Inside the block, eight bytes hold the field at any offset: one load and one
+        // store, the bytes around the field written back as they were.
+        uint64_t index = position_ >> 3;
+        if (!failed_ && n - 1u < 32u && index + 8 <= buffer_->Capacity()) {
+            uint32_t shift = static_cast<uint32_t>(position_ & 7);
+            uint64_t mask = ((uint64_t{1} << n) - 1) << shift;
+            uint64_t field = (static_cast<uint64_t>(v) << shift) & mask;
+            uint8_t* bytes = buffer_->Data() + index;
+            StoreLittleEndian64(bytes, (LoadLittleEndian64(bytes) & ~mask) | field);
+            position_ += n;
+            buffer_->SetUsed((position_ + 7) / 8);
+            return;
+        }
+        WriteBitsNearEnd(v, n);
+    }
     // The bit length w of v in 5 bits, then v in w bits. v must be below 2^31; a larger
     // value sets failed (its width cannot be written).
     void WriteVarUInt(uint32_t v);
@@ -94,6 +146,10 @@ public:
     void Fail() { failed_ = true; }
 
 private:
+    // WriteBits where the block must grow or ends within eight bytes, for widths of 0 and
+    // over 32, and for a failed writer.
+    void WriteBitsNearEnd(uint32_t v, uint32_t n);
+
     CByteBuffer* buffer_;
     uint64_t position_;
     bool failed_ = false;

@@ -32,7 +32,8 @@ _WINE_FAULT = re.compile(rb"^wine: Unhandled page fault on \w+ access to [0-9A-F
 _IMAGE_START, _IMAGE_END = 0x140000000, 0x150000000
 
 
-_WINE_NO_SERVER = b"wine: a wine server seems to be running, but I cannot connect to it."
+_WINE_SERVER_LOST = (b"wine: a wine server seems to be running, but I cannot connect to it.",
+                     b"wine client error:")
 
 
 def _drop_foreign_wine_faults(stderr):
@@ -70,8 +71,8 @@ class Tool:
                 process.kill()
                 process.communicate()
                 raise
-            # wine could not reach its server, so the program never started: run it again.
-            if self.runner and not out and _WINE_NO_SERVER in err and attempt < 2:
+            # wine lost its server before the program wrote anything: run it again.
+            if self.runner and not out and any(m in err for m in _WINE_SERVER_LOST) and attempt < 2:
                 time.sleep(1)
                 continue
             break

@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "app/file_io.h"
 #include "app/name_files.h"
+#include "base/array.h"
 #include "base/byte_buffer.h"
 #include "base/string_buffer.h"
 #include "data/object_index.h"
@@ -75,11 +76,14 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     // when the whole text is parsed first.
     CObjectParser parser(typeDatabase, builtinTypeMap, text);
     CObjectFileWriter image(typeDatabase, builtinTypeMap);
+    // The objects' IDs and types are gathered as they come and indexed in one go at the
+    // end, in an index made large enough for all of them at once.
+    TArray<uint64_t> found;
     bool serialized = true;
     int parsed;
     while ((parsed = parser.Next(objects, parseMessage)) > 0) {
         for (uint64_t i = 0; i < objects.Count(); ++i) {
-            objectsById.Add(objects[i]->ObjectId(), objects[i]->typeHash);
+            serialized = serialized && found.Append(uint64_t{objects[i]->ObjectId()} << 32 | objects[i]->typeHash);
             serialized = serialized && image.Add(*objects[i]);
         }
         objects.Clear();
@@ -88,6 +92,10 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         printf("Failed to load objects.\r\n");
         printf("%s\r\n", parseMessage.Data());
         return kExitFailure;
+    }
+    objectsById.Reserve(found.Count());
+    for (uint64_t pair : found) {
+        objectsById.Add(static_cast<uint32_t>(pair >> 32), static_cast<uint32_t>(pair));
     }
     if (!serialized || !image.FinishHead(output)) {
         printf("Failed to serialize objects.\r\n");

@@ -1,6 +1,8 @@
 // THashMap: a map from 32-bit keys (name hashes, object IDs) that keeps its entries in
-// insertion order. Buckets are key mod (2 x capacity - 1); capacities run 1, 3, 7, 15, ...
-// Entries are never removed.
+// insertion order. Each key is mixed first (every bit of it reaching every bit of the
+// result), and buckets are the mixed key mod (2 x capacity - 1); capacities run 1, 3, 7,
+// 15, ... Keys from a file (object IDs a multiple of the bucket count, hashes that share
+// their low bits) thus spread like any others. Entries are never removed.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,18 @@ public:
 
     static constexpr uint64_t kNone = UINT64_MAX;
 
+    // The mixed key that chooses the bucket: a bijection of the 32-bit keys, so distinct
+    // keys never share a mixed value.
+    static uint32_t Mix(uint32_t key)
+    {
+        key ^= key >> 16;
+        key *= 0x85EBCA6Bu;
+        key ^= key >> 13;
+        key *= 0xC2B2AE35u;
+        key ^= key >> 16;
+        return key;
+    }
+
     THashMap() = default;
     THashMap(const THashMap&) = delete;
     THashMap& operator=(const THashMap&) = delete;
@@ -35,9 +49,10 @@ public:
         if (capacity_ == 0) {
             return nullptr;
         }
-        uint64_t i = heads_[key % BucketCount(capacity_)];
+        uint32_t hash = Mix(key);
+        uint64_t i = heads_[hash % BucketCount(capacity_)];
         while (i < count_) {
-            if (entries_[i].hash == key && entries_[i].key == key) {
+            if (entries_[i].hash == hash) {
                 return &entries_[i].value;
             }
             i = next_[i];
@@ -55,12 +70,13 @@ public:
         if (count_ >= capacity_) {
             Rehash(2 * capacity_ + 1);
         }
-        uint64_t bucket = key % BucketCount(capacity_);
+        uint32_t hash = Mix(key);
+        uint64_t bucket = hash % BucketCount(capacity_);
         uint64_t i = count_;
         Entry* entry = &entries_[i];
         entry->key = key;
         new (&entry->value) V();
-        entry->hash = key;
+        entry->hash = hash;
         next_[i] = heads_[bucket];
         heads_[bucket] = i;
         ++count_;
@@ -106,6 +122,20 @@ public:
     const Entry* begin() const { return entries_; }
     const Entry* end() const { return entries_ + count_; }
     Entry& EntryAt(uint64_t i) { return entries_[i]; }
+
+    // The most entries that share one bucket (0 when empty): how long a search can take.
+    uint64_t LongestChain() const
+    {
+        uint64_t longest = 0;
+        for (uint64_t b = 0; capacity_ != 0 && b < BucketCount(capacity_); ++b) {
+            uint64_t length = 0;
+            for (uint64_t i = heads_[b]; i < count_; i = next_[i]) {
+                ++length;
+            }
+            longest = length > longest ? length : longest;
+        }
+        return longest;
+    }
 
     // Destroys every value, frees the table; the map is empty afterwards.
     void Destroy()

@@ -161,7 +161,103 @@ bool FormatExactFloatG(char* out, double value, int precision, size_t* length)
     return true;
 }
 
+// 10^k for k from 0 to 31 (below 2^104), as 128-bit numbers.
+struct CPowersOfTen {
+    UInt128 value[32];
+    constexpr CPowersOfTen() : value()
+    {
+        value[0] = 1;
+        for (int k = 1; k < 32; ++k) {
+            value[k] = value[k - 1] * 10;
+        }
+    }
+};
+constexpr CPowersOfTen kPowersOfTen;
+
+// The six-digit shortcut covers normal floats from about 10^-25 to below 10^19: there
+// the scaled value m x 2^e x 10^(5 - E) is a quotient of numbers below 2^128, for the
+// estimated exponent and the one on either side of it.
+constexpr int kSixDigitsLowestExponent = -25;
+constexpr int kSixDigitsHighestExponent = 18;
+
+// floor(m x 2^e x 10^(5 - E)) and how the rest compares with one half (-1 below, 0 equal,
+// 1 above), for a decimal exponent E within the shortcut's limits.
+uint32_t ScaleToSixDigits(uint32_t m, int e, int decimalExponent, int* restVsHalf)
+{
+    int p = 5 - decimalExponent;
+    if (p >= 0) {
+        // m x 10^p / 2^-e: a shift, the rest the bits shifted out.
+        UInt128 numerator = static_cast<UInt128>(m) * kPowersOfTen.value[p];
+        if (e >= 0) {
+            *restVsHalf = -1;
+            return static_cast<uint32_t>(numerator << e);
+        }
+        int s = -e;
+        UInt128 rest = numerator & ((static_cast<UInt128>(1) << s) - 1);
+        UInt128 half = static_cast<UInt128>(1) << (s - 1);
+        *restVsHalf = rest < half ? -1 : (rest == half ? 0 : 1);
+        return static_cast<uint32_t>(numerator >> s);
+    }
+    // (m x 2^e) / 10^-p: below 10^19, so below 2^64, and the divisor too.
+    uint64_t numerator = m;
+    uint64_t divisor = static_cast<uint64_t>(kPowersOfTen.value[-p]);
+    if (e >= 0) {
+        numerator <<= e;
+    } else {
+        divisor <<= -e;
+    }
+    uint64_t quotient = numerator / divisor;
+    uint64_t rest = numerator - quotient * divisor;
+    uint64_t other = divisor - rest;
+    *restVsHalf = rest < other ? -1 : (rest == other ? 0 : 1);
+    return static_cast<uint32_t>(quotient);
+}
+
 }  // namespace
+
+size_t FormatFloatG6(char* out, float value)
+{
+    uint32_t bits = std::bit_cast<uint32_t>(value);
+    uint32_t biased = (bits >> 23) & 0xFFu;
+    // floor(log10(2^b)) for the value's binary exponent b, give or take one.
+    int binaryExponent = static_cast<int>(biased) - 127;
+    int decimalExponent = (binaryExponent * 78913) >> 18;
+    if (biased == 0 || biased == 0xFF || decimalExponent < kSixDigitsLowestExponent ||
+        decimalExponent > kSixDigitsHighestExponent) {
+        // Zero, subnormals, infinities, NaN and the far ends of the range.
+        return FormatFloatG(out, static_cast<double>(value), 6);
+    }
+    uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;
+    int e = static_cast<int>(biased) - 150;
+    int restVsHalf = 0;
+    uint32_t scaled = ScaleToSixDigits(m, e, decimalExponent, &restVsHalf);
+    // The estimate is at most one off: six digits or the exponent moves.
+    if (scaled >= 1000000u) {
+        ++decimalExponent;
+        scaled = ScaleToSixDigits(m, e, decimalExponent, &restVsHalf);
+    } else if (scaled < 100000u) {
+        --decimalExponent;
+        scaled = ScaleToSixDigits(m, e, decimalExponent, &restVsHalf);
+    }
+    // Half to even, as printf rounds the exact value.
+    if (restVsHalf > 0 || (restVsHalf == 0 && (scaled & 1u) != 0)) {
+        ++scaled;
+        if (scaled == 1000000u) {
+            scaled = 100000u;
+            ++decimalExponent;
+        }
+    }
+    char digits[6];
+    for (int i = 5; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + scaled % 10);
+        scaled /= 10;
+    }
+    int count = 6;
+    while (count > 1 && digits[count - 1] == '0') {
+        --count;
+    }
+    return LayOutG(out, (bits >> 31) != 0, digits, count, decimalExponent, 6);
+}
 
 size_t FormatFloatG(char* out, double value, int precision)
 {

@@ -15,6 +15,11 @@ constexpr size_t kFloatTextSize = 40;
 // -NAN. out must hold kFloatTextSize bytes.
 size_t FormatFloatG(char* out, double value, int precision = 6);
 
+// Writes a float as FormatFloatG(out, value, 6) does (the same bytes and terminator),
+// straight from the float's bits: the six digits come from one exact scaled division with
+// its remainder, not from the whole decimal expansion. out must hold kFloatTextSize bytes.
+size_t FormatFloatG6(char* out, float value);
+
 // Appends value as printf's "%llu" would.
 void AppendUnsigned(CStringBufferA& out, uint64_t value);
 // Appends value as printf's "%lld" would.

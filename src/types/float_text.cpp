@@ -31,7 +31,7 @@ void SetLosslessFloatText(bool lossless) { gLossless = lossless; }
 
 size_t FormatFloatText(char* out, float value)
 {
-    size_t length = FormatFloatG(out, static_cast<double>(value), 6);
+    size_t length = FormatFloatG6(out, value);
     if (!gLossless || !std::isfinite(value)) {
         return length;
     }

@@ -52,6 +52,36 @@ TEST(HashMap, BucketsGrowAndKeepInsertionOrder)
     EXPECT_EQ(map.FindOrInsert(3), 2u) << "an existing key is not inserted again";
 }
 
+TEST(HashMap, KeysSharingTheirResidueSpreadOverTheBuckets)
+{
+    // Reserved for 65,535 entries, the map has 131,069 buckets: keys that are multiples of
+    // that number, or that differ only in their high bits, would all share one bucket if
+    // the key chose the bucket directly.
+    struct Case {
+        const char* name;
+        uint32_t step;
+    };
+    for (const Case& c : {Case{"multiples of the bucket count", 131069u}, Case{"high bits only", 1u << 16},
+                          Case{"sequential", 1u}}) {
+        THashMap<uint32_t> map;
+        map.Rehash(65535);
+        for (uint32_t j = 0; j < 65535; ++j) {
+            map.FindOrInsert(j * c.step) = j;
+        }
+        EXPECT_EQ(map.Count(), 65535u) << c.name;
+        EXPECT_LE(map.LongestChain(), 12u) << c.name;
+        for (uint32_t j = 0; j < 65535; j += 97) {
+            ASSERT_NE(map.Find(j * c.step), nullptr) << c.name;
+            EXPECT_EQ(*map.Find(j * c.step), j) << c.name;
+        }
+        uint32_t j = 0;
+        for (const auto& entry : map) {
+            EXPECT_EQ(entry.key, j * c.step) << c.name << ": insertion order";
+            ++j;
+        }
+    }
+}
+
 TEST(HashMap, MovesStringValuesWhenGrowing)
 {
     THashMap<CShortString> map;

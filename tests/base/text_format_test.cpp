@@ -8,8 +8,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/text_format.h"
@@ -93,6 +96,79 @@ TEST(FormatFloatG, AgreesWithTheCLibraryOverFloatPatterns)
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// The six-digit float form against the general one for one pattern; false on a difference.
+bool SixDigitsAgree(uint32_t pattern)
+{
+    float f = std::bit_cast<float>(pattern);
+    char general[kFloatTextSize];
+    char six[kFloatTextSize];
+    size_t generalLength = FormatFloatG(general, static_cast<double>(f), 6);
+    std::memset(six, 'x', sizeof(six));
+    size_t sixLength = FormatFloatG6(six, f);
+    return sixLength == generalLength && std::memcmp(six, general, generalLength + 1) == 0;
+}
+
+TEST(FormatFloatG6, AgreesWithTheGeneralFormOverASampleOfPatterns)
+{
+    // Every 4099th pattern (a million of them: both signs, every exponent, subnormals,
+    // infinities and NaNs), and the neighbours of every power of ten and of the texts'
+    // rounding points (x.xxxxx5), where the exponent estimate or the rounding can slip.
+    std::vector<uint32_t> patterns;
+    for (uint64_t pattern = 0; pattern <= 0xFFFFFFFFu; pattern += 4099) {
+        patterns.push_back(static_cast<uint32_t>(pattern));
+    }
+    for (int exponent = -45; exponent <= 38; ++exponent) {
+        for (double mantissa : {1.0, 9.999995, 9.999985, 1.000005, 1.234565, 5.0, 9.5}) {
+            float near = static_cast<float>(mantissa * std::pow(10.0, exponent));
+            uint32_t bits = std::bit_cast<uint32_t>(near);
+            for (uint32_t k = 0; k < 64; ++k) {
+                patterns.push_back(bits - 32 + k);
+                patterns.push_back((bits - 32 + k) | 0x80000000u);
+            }
+        }
+    }
+    int mismatches = 0;
+    for (uint32_t pattern : patterns) {
+        if (!SixDigitsAgree(pattern) && ++mismatches <= 10) {
+            char general[kFloatTextSize];
+            char six[kFloatTextSize];
+            FormatFloatG(general, static_cast<double>(std::bit_cast<float>(pattern)), 6);
+            FormatFloatG6(six, std::bit_cast<float>(pattern));
+            ADD_FAILURE() << std::hex << pattern << ": " << six << " vs " << general;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Every one of the 2^32 patterns, on all cores: minutes, so only when
+// VLM_EXHAUSTIVE_FLOAT_TEXT is set (bench and release checks run it by hand).
+TEST(FormatFloatG6, AgreesWithTheGeneralFormOverEveryPattern)
+{
+    if (std::getenv("VLM_EXHAUSTIVE_FLOAT_TEXT") == nullptr) {
+        GTEST_SKIP() << "set VLM_EXHAUSTIVE_FLOAT_TEXT=1 to compare all 2^32 patterns";
+    }
+    unsigned threads = std::thread::hardware_concurrency();
+    threads = threads == 0 ? 1 : threads;
+    std::vector<std::thread> workers;
+    std::vector<uint64_t> mismatches(threads, 0);
+    std::vector<uint32_t> first(threads, 0);
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([t, threads, &mismatches, &first] {
+            for (uint64_t pattern = t; pattern <= 0xFFFFFFFFu; pattern += threads) {
+                if (!SixDigitsAgree(static_cast<uint32_t>(pattern)) && mismatches[t]++ == 0) {
+                    first[t] = static_cast<uint32_t>(pattern);
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (unsigned t = 0; t < threads; ++t) {
+        EXPECT_EQ(mismatches[t], 0u) << "first at pattern " << std::hex << first[t];
+    }
 }
 
 TEST(FormatFloatG, ShortDecimalsAgreeWithTheCLibrary)

@@ -1,8 +1,10 @@
 // Fuzz target: an object file as gentext reads it: the header, its own type table, the
 // objects, the supplementary types and the text, with a small name dictionary installed
-// so that names, escapes and comments are printed too.
+// (unless the last byte is odd) so that names, escapes and comments are printed too. The
+// direct path must print the same bytes as the reference path, or refuse what it refuses.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "data/object_file.h"
 #include "data/object_index.h"
@@ -11,6 +13,7 @@
 #include "data/type_table.h"
 #include "fuzz_check.h"
 #include "names/name_dictionary.h"
+#include "text/direct_text.h"
 #include "text/text_writer.h"
 
 namespace {
@@ -68,10 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NameDictionary dictionary;
     CObjectList objects;
 
-    dictionary.SetNames(kNames);
-    FillTable(dictionary.Ids(), kTexts, 11);
-    FillTable(dictionary.En(), kTexts + 3, 8);
-    dictionary.Install(objectsById, true);
+    if ((data[size - 1] & 1) == 0) {
+        dictionary.SetNames(kNames);
+        FillTable(dictionary.Ids(), kTexts, 11);
+        FillTable(dictionary.En(), kTexts + 3, 8);
+        dictionary.Install(objectsById, true);
+    }
 
     const uint8_t* table = data + kObjectFileHeaderSize;
     uint64_t available = size - kObjectFileHeaderSize;
@@ -80,14 +85,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     FUZZ_CHECK(tableSize <= available);
-    CBitReader reader(table + tableSize, available - tableSize);
+    const uint8_t* objectData = table + tableSize;
+    uint64_t objectSize = available - tableSize;
+    CDirectTextWriter direct(database, builtins);
+    TArray<uint64_t> found;
+    bool gathered = direct.GatherObjects(objectData, objectSize, found);
+    CBitReader reader(objectData, objectSize);
     if (!LoadObjects(objects, database, builtins, reader)) {
+        FUZZ_CHECK(!gathered && direct.LastFailure() != CDirectTextWriter::Failure::kNone);
         return 0;
     }
     FUZZ_CHECK(reader.BitsLeft() < 32);
+    if (gathered) {
+        FUZZ_CHECK(found.Count() == objects.Count());
+        for (uint64_t i = 0; i < objects.Count(); ++i) {
+            FUZZ_CHECK(found[i] == (uint64_t{objects[i]->ObjectId()} << 32 | objects[i]->typeHash));
+        }
+    } else {
+        FUZZ_CHECK(direct.LastFailure() == CDirectTextWriter::Failure::kUnsupported);
+    }
     AddSupplementaryTypes(database);
     objectsById.Build(objects);
-    GenerateText(objects, database, builtins, text);
+    // A limit that small files may pass, so that both paths stop at it.
+    uint64_t maxLength = 64 * size;
+    bool printed = GenerateText(objects, database, builtins, text, maxLength);
     FUZZ_CHECK(std::strlen(text.Data()) <= text.Length());
+    static std::string directText;
+    directText.clear();
+    bool written = direct.WriteText(
+        objectData, objectSize, maxLength, 4096,
+        [](void* context, const char* piece, uint64_t length) { static_cast<std::string*>(context)->append(piece, length); },
+        &directText);
+    if (written) {
+        FUZZ_CHECK(printed && directText.size() == text.Length() &&
+                   std::memcmp(directText.data(), text.Data(), text.Length()) == 0);
+    } else {
+        FUZZ_CHECK(!printed || direct.LastFailure() == CDirectTextWriter::Failure::kUnsupported);
+    }
     return 0;
 }

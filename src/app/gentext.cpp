@@ -1,7 +1,9 @@
-// The gentext command: one object file to its text form. The file is read whole, its
-// header and its own type table checked, its objects read once to index them by ID and
-// once more to print them one at a time, and the text written beside it (or to the
-// output named), with the name dictionary supplying names for hashes.
+// The gentext command: one object file to its text form. The file is read whole and its
+// header and own type table checked; the direct path prints its objects straight from
+// the bits, and the reference path (forced by VLM_REFERENCE_PATH, and taken whenever the
+// direct one gives up) reads them once to index them by ID and once more to print them
+// one at a time. The text is written beside the file (or to the output named), with the
+// name dictionary supplying names for hashes.
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +17,7 @@
 #include "data/object_loader.h"
 #include "data/type_library.h"
 #include "data/type_table.h"
+#include "text/direct_text.h"
 #include "text/text_writer.h"
 #include "types/builtin_type.h"
 #include "types/float_text.h"
@@ -109,40 +112,77 @@ bool WriteObjectsText(const CByteBuffer& file, uint64_t offset, const CTypeDatab
     return !objects.Failed();
 }
 
-}  // namespace
-
-int RunGenText(int argc, char** argv, const char* exeFolder)
+void WriteToFile(void* context, const char* text, uint64_t length)
 {
-    // "--lossless" before the input prints every float with as many digits as it needs
-    // to read back to the same bits.
-    bool lossless = argc >= 1 && AsciiCompareNoCase(argv[0], kLosslessOption) == 0;
-    if (lossless) {
-        --argc;
-        ++argv;
+    static_cast<CFileWriter*>(context)->Write(text, length);
+}
+
+// The end of a conversion whose text is complete: the output replaced, and the result line.
+int FinishOutput(CFileWriter& outputFile, const CStringBufferA& output)
+{
+    if (!outputFile.Finish()) {
+        printf("Failed to write \"%s\".\r\n", output.Data());
+        return kExitFailure;
     }
-    if (argc < 1) {
-        PrintHelp();
-        return kExitUsage;
-    }
-    const char* input = argv[0];
-    // Declared so that they are released in the reverse order: the dictionary first
-    // (withdrawing its lookup), then the index, the maps and the database.
-    CStringBufferA output;
-    if (argc >= 2) {
-        output.Assign(argv[1]);
-    } else {
-        DeriveOutputName(input, ".bin", ".txt", output);
-    }
-    CByteBuffer file(8192);
+    printf("Successfully wrote \"%s\".\r\n", output.Data());
+    return kExitSuccess;
+}
+
+// What a direct conversion returns when it gave up: the reference one runs instead.
+constexpr int kUseReferencePath = -1;
+
+// The direct conversion: the objects' bits straight to text, with an index pass first
+// only when a name dictionary may ask for the types of referenced objects. It prints
+// nothing and writes no file unless it succeeds all through; otherwise it returns
+// kUseReferencePath, and the reference conversion, starting afresh, decides the messages.
+int ConvertDirect(const CByteBuffer& file, const CStringBufferA& output, bool lossless, const char* exeFolder)
+{
     CTypeDatabase database;
     CBuiltinTypeMap builtinTypes;
     CObjectIndex objectsById(database);
     NameDictionary dictionary;
-
-    if (!LoadFile(input, file)) {
-        printf("Failed to load \"%s\".\r\n", input);
-        return kExitFailure;
+    BuildBuiltinTypeMap(builtinTypes);
+    LoadNameDictionary(dictionary, exeFolder, objectsById);
+    uint64_t objects = 0;
+    if (!ReadObjectFileTypes(file, database, &objects)) {
+        return kUseReferencePath;
     }
+    CDirectTextWriter writer(database, builtinTypes);
+    const uint8_t* data = file.Data() + objects;
+    uint64_t size = file.Used() - objects;
+    if (dictionary.IsInstalled()) {
+        TArray<uint64_t> found;
+        if (!writer.GatherObjects(data, size, found)) {
+            return kUseReferencePath;
+        }
+        objectsById.Reserve(found.Count());
+        for (uint64_t pair : found) {
+            objectsById.Add(static_cast<uint32_t>(pair >> 32), static_cast<uint32_t>(pair));
+        }
+    }
+    AddSupplementaryTypes(database);
+    CFileWriter outputFile(output.Data());
+    SetLosslessFloatText(lossless);
+    bool generated = writer.WriteText(data, size, kTextLimitBase + kTextLimitPerInputByte * file.Used(),
+                                      kTextPieceSize, WriteToFile, &outputFile);
+    SetLosslessFloatText(false);
+    if (!generated) {
+        outputFile.Abandon();
+        return kUseReferencePath;
+    }
+    return FinishOutput(outputFile, output);
+}
+
+// The reference conversion: every object loaded as value nodes once to check and index
+// them, then again one at a time to print.
+int ConvertReference(const CByteBuffer& file, const CStringBufferA& output, bool lossless, const char* exeFolder)
+{
+    // Declared so that they are released in the reverse order: the dictionary first
+    // (withdrawing its lookup), then the index, the maps and the database.
+    CTypeDatabase database;
+    CBuiltinTypeMap builtinTypes;
+    CObjectIndex objectsById(database);
+    NameDictionary dictionary;
     BuildBuiltinTypeMap(builtinTypes);
     LoadNameDictionary(dictionary, exeFolder, objectsById);
     // The text of one object may name the type of any other (a pointer's comment), so
@@ -165,10 +205,41 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
         printf("Failed to generate text.\r\n");
         return kExitFailure;
     }
-    if (!outputFile.Finish()) {
-        printf("Failed to write \"%s\".\r\n", output.Data());
+    return FinishOutput(outputFile, output);
+}
+
+}  // namespace
+
+int RunGenText(int argc, char** argv, const char* exeFolder)
+{
+    // "--lossless" before the input prints every float with as many digits as it needs
+    // to read back to the same bits.
+    bool lossless = argc >= 1 && AsciiCompareNoCase(argv[0], kLosslessOption) == 0;
+    if (lossless) {
+        --argc;
+        ++argv;
+    }
+    if (argc < 1) {
+        PrintHelp();
+        return kExitUsage;
+    }
+    const char* input = argv[0];
+    CStringBufferA output;
+    if (argc >= 2) {
+        output.Assign(argv[1]);
+    } else {
+        DeriveOutputName(input, ".bin", ".txt", output);
+    }
+    CByteBuffer file(8192);
+    if (!LoadFile(input, file)) {
+        printf("Failed to load \"%s\".\r\n", input);
         return kExitFailure;
     }
-    printf("Successfully wrote \"%s\".\r\n", output.Data());
-    return kExitSuccess;
+    if (!ReferencePathForced()) {
+        int result = ConvertDirect(file, output, lossless, exeFolder);
+        if (result != kUseReferencePath) {
+            return result;
+        }
+    }
+    return ConvertReference(file, output, lossless, exeFolder);
 }

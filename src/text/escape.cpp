@@ -105,3 +105,8 @@ void EscapeString(CStringBufferA& out, const char* text)
     out.Clear(false);
     AppendEscaped(out, text, false);
 }
+
+void AppendEscapedString(CStringBufferA& out, const char* text)
+{
+    AppendEscaped(out, text, false);
+}

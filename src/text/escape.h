@@ -10,3 +10,5 @@
 void AppendExtendedIdentifier(CStringBufferA& out, const char* name);
 // Replaces out with the escaped form of text (no quotes; apostrophes stay as they are).
 void EscapeString(CStringBufferA& out, const char* text);
+// Appends that escaped form to out.
+void AppendEscapedString(CStringBufferA& out, const char* text);

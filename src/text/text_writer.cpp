@@ -109,8 +109,7 @@ bool WriteFields(CTextContext& context, const CValueNode& node, const CComposite
             return false;
         }
         WriteIndent(depth, context.out);
-        context.out.Append(field.name.Data(), field.name.Length());
-        context.out.Append(" = ", 3);
+        WriteFieldName(field, context.out);
         if (!node.IsComposite()) {
             return false;
         }
@@ -142,6 +141,29 @@ bool WriteFields(CTextContext& context, const CValueNode& node, const CComposite
 }
 
 }  // namespace
+
+void WriteObjectHeader(const CCompositeType& type, uint32_t objectId, CStringBufferA& out)
+{
+    if (const char* name = LookupNameFor(objectId, kLookupObjectName)) {
+        out.Append(type.name.Data(), type.name.Length());
+        out.Append(" /* ", 4);
+        AppendUnsigned(out, objectId);
+        out.Append(" */ ", 4);
+        AppendExtendedIdentifier(out, name);
+        out.Append(" {\r\n", 4);
+    } else {
+        out.Append(type.name.Data(), type.name.Length());
+        out.AppendChar(' ');
+        AppendUnsigned(out, objectId);
+        out.Append(" {\r\n", 4);
+    }
+}
+
+void WriteFieldName(const CFieldDesc& field, CStringBufferA& out)
+{
+    out.Append(field.name.Data(), field.name.Length());
+    out.Append(" = ", 3);
+}
 
 void WriteIndent(uint32_t depth, CStringBufferA& out)
 {
@@ -208,19 +230,7 @@ bool CTextWriter::WriteObject(const CValueNode& object)
     if (type == nullptr || !object.IsComposite() || TooLong(context)) {
         return false;
     }
-    if (const char* name = LookupNameFor(object.ObjectId(), kLookupObjectName)) {
-        out_.Append(type->name.Data(), type->name.Length());
-        out_.Append(" /* ", 4);
-        AppendUnsigned(out_, object.ObjectId());
-        out_.Append(" */ ", 4);
-        AppendExtendedIdentifier(out_, name);
-        out_.Append(" {\r\n", 4);
-    } else {
-        out_.Append(type->name.Data(), type->name.Length());
-        out_.AppendChar(' ');
-        AppendUnsigned(out_, object.ObjectId());
-        out_.Append(" {\r\n", 4);
-    }
+    WriteObjectHeader(*type, object.ObjectId(), out_);
     if (!WriteFields(context, object, *type, 1)) {
         return false;
     }

@@ -45,6 +45,12 @@ private:
     CStringBufferA comment_;
 };
 
+// Appends an object's first line: its type name, its ID (with the dictionary's name for
+// it, when there is one) and the opening brace.
+void WriteObjectHeader(const CCompositeType& type, uint32_t objectId, CStringBufferA& out);
+// Appends what follows a field line's indentation up to its value: the name and " = ".
+void WriteFieldName(const CFieldDesc& field, CStringBufferA& out);
+
 // Appends depth tabs.
 void WriteIndent(uint32_t depth, CStringBufferA& out);
 

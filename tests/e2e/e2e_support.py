@@ -46,7 +46,9 @@ def _drop_foreign_wine_faults(stderr):
 class Tool:
     """The executable installed in a scratch folder of its own."""
 
-    def __init__(self, exe, runner):
+    def __init__(self, exe, runner, environment=None):
+        # Variables set for every run of this tool, over the test process's own.
+        self.environment = dict(environment or {})
         self.runner = shlex.split(runner) if runner else []
         if self.runner and os.path.exists(self.runner[0]):
             # The runner is started from the scratch folder: a relative path would break.
@@ -60,6 +62,7 @@ class Tool:
 
     def run(self, *args, cwd=None):
         env = dict(os.environ)
+        env.update(self.environment)
         env.setdefault("WINEDEBUG", "-all")
         for attempt in range(3):
             with _spawn_lock:

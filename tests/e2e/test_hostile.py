@@ -5,6 +5,7 @@ The same catalogue bounds the tool's peak memory by the size of its input."""
 import os
 import struct
 import subprocess
+import sys
 
 import vlmfixtures as fx
 from e2e_support import expect
@@ -337,15 +338,24 @@ MEMORY_CONSTANT = 64 << 20
 MEMORY_PER_BYTE = 4096
 
 
+# Started by a fresh interpreter, so that the tool's peak counts that small process's
+# size at the spawn rather than this one's, which grows with the cases run before.
+_MEASURE = """
+import os, subprocess, sys
+with open(os.devnull, "wb") as null:
+    process = subprocess.Popen(sys.argv[1:], stdout=null, stderr=null)
+    _, status, usage = os.wait4(process.pid, 0)
+print(usage.ru_maxrss)
+"""
+
+
 def peak_memory(tool, args):
     """The child's peak resident memory in bytes (Linux reports ru_maxrss in KiB). It also
-    counts the copy of this Python process that ran before the exec, some 20 MiB, which
-    the constant covers."""
-    with open(os.devnull, "wb") as null:
-        process = subprocess.Popen([tool.exe] + list(args), cwd=tool.work, stdout=null, stderr=null)
-        _, status, usage = os.wait4(process.pid, 0)
-        process.returncode = os.waitstatus_to_exitcode(status)
-    return usage.ru_maxrss * 1024
+    counts the size of the small interpreter that started it, some 10 MiB, which the
+    constant covers."""
+    out = subprocess.check_output([sys.executable, "-c", _MEASURE, tool.exe] + list(args), cwd=tool.work,
+                                  env=dict(os.environ, **tool.environment))
+    return int(out) * 1024
 
 
 def instrumented(exe):

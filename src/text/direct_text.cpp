@@ -1,0 +1,593 @@
+// The direct text path: object loading's walk over the bits (the same reads, checks and
+// node budget, one level of recursion per nesting) fused with the text writer's walk over
+// the values (the same lines), through a plan per composite type. The fixed-width kinds
+// print from the bits with writers of their own; every other built-in value is read into
+// one scratch node and printed by its own type, as the reference path does.
+#include "text/direct_text.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <new>
+
+#include "base/text_format.h"
+#include "data/object_loader.h"
+#include "data/value_node.h"
+#include "names/name_hash.h"
+#include "text/escape.h"
+#include "text/text_writer.h"
+#include "types/float_text.h"
+#include "types/type_hashes.h"
+
+namespace {
+
+// How a value is read and printed.
+enum ValueKind : uint8_t {
+    kValueUnresolved,  // no built-in or composite type of that hash: fails when read
+    kValueComposite,
+    kValueGeneric,     // the built-in type's own read and text
+    kValueBool,
+    kValueUnsigned8,
+    kValueSigned8,
+    kValueUnsigned16,
+    kValueSigned16,
+    kValueSigned32,
+    kValueFloats,      // raw floats, one to six
+    kValueHashNumber,  // a hash as its number (no dictionary)
+    kValueReference,   // an object reference as "@" and its number (no dictionary)
+    kValueString,
+};
+
+// The most text one fixed-width value takes: six floats of at most 40 bytes, commas.
+constexpr uint64_t kFixedValueRoom = 6 * kFloatTextSize + 8;
+
+constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+
+char* PutIndent(char* p, uint32_t depth)
+{
+    if (depth < sizeof(kTabs)) {
+        std::memcpy(p, kTabs, depth);
+    } else {
+        std::memset(p, '\t', depth);
+    }
+    return p + depth;
+}
+
+char* PutUnsigned(char* p, uint32_t value) { return std::to_chars(p, p + 12, value).ptr; }
+char* PutSigned(char* p, int32_t value) { return std::to_chars(p, p + 12, value).ptr; }
+
+// The floats as FormatFloats prints them: the float text of each, separated by commas.
+char* PutFloats(char* p, CBitReader& reader, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i != 0) {
+            *p++ = ',';
+        }
+        p += FormatFloatText(p, std::bit_cast<float>(reader.ReadBits(32)));
+    }
+    return p;
+}
+
+}  // namespace
+
+struct CDirectTextWriter::CValueStep {
+    ValueKind kind = kValueUnresolved;
+    uint8_t floats = 0;
+    const CBuiltinType* builtin = nullptr;
+    uint32_t storage = 0;
+    CPlan* plan = nullptr;
+};
+
+struct CDirectTextWriter::CFieldStep {
+    const CFieldDesc* field = nullptr;
+    CValueStep value;
+    // The field's name and " = " in the plan's prefixes.
+    uint64_t prefixOffset = 0;
+    uint32_t prefixLength = 0;
+};
+
+struct CDirectTextWriter::CPlan {
+    const CCompositeType* type = nullptr;
+    bool built = false;
+    bool usable = false;
+    TArray<CFieldStep> steps;
+    CStringBufferA prefixes;
+};
+
+CDirectTextWriter::CDirectTextWriter(const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes)
+    : database_(database), builtinTypes_(builtinTypes), namesInstalled_(NameLookup != nullptr)
+{
+    plans_.Rehash(database.Count());
+    for (uint64_t i = 0; i < database.Count(); ++i) {
+        const CCompositeType* type = database.TypeAt(i);
+        CPlan*& plan = plans_.FindOrInsert(type->nameHash);
+        if (plan == nullptr) {
+            plan = new CPlan;
+            plan->type = type;
+        }
+    }
+}
+
+CDirectTextWriter::~CDirectTextWriter()
+{
+    for (auto& entry : plans_) {
+        delete entry.value;
+    }
+}
+
+bool CDirectTextWriter::Fail(Failure failure)
+{
+    if (failure_ == Failure::kNone) {
+        failure_ = failure;
+    }
+    return false;
+}
+
+CDirectTextWriter::CPlan* CDirectTextWriter::PlanFor(uint32_t typeHash)
+{
+    CPlan* const* found = plans_.Find(typeHash);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    return Built(*found);
+}
+
+CDirectTextWriter::CPlan* CDirectTextWriter::Built(CPlan* plan)
+{
+    // Plans are built at their first use, so a type that contains itself is no trouble.
+    if (!plan->built) {
+        plan->usable = BuildPlan(*plan);
+        plan->built = true;
+    }
+    return plan;
+}
+
+void CDirectTextWriter::ResolveValue(const CFieldDesc& field, CValueStep& value)
+{
+    // Built-in types first, as loading and printing resolve them.
+    const CBuiltinType* builtin = FindBuiltinType(builtinTypes_, field.typeHash);
+    if (builtin == nullptr) {
+        CPlan* const* plan = plans_.Find(field.typeHash);
+        value.kind = plan != nullptr ? kValueComposite : kValueUnresolved;
+        value.plan = plan != nullptr ? *plan : nullptr;
+        return;
+    }
+    value.builtin = builtin;
+    value.storage = builtin->GetStorageType();
+    value.kind = kValueGeneric;
+    // The fixed-width kinds' own writers stand in for the type's read and text only
+    // where they are the same: storage of the type's own, and the encodings named.
+    CValueNode probe;
+    SetupNode(&probe, field.typeHash, 0, false, value.storage);
+    if (value.storage != 0 || probe.IsArray() || probe.IsComposite()) {
+        return;
+    }
+    bool raw = field.encoding == kEncodingRaw;
+    switch (field.typeHash) {
+    case kHashCBool:
+        value.kind = kValueBool;
+        break;
+    case kHashCByte:
+        value.kind = !raw ? kValueGeneric : (field.isUnsigned ? kValueUnsigned8 : kValueSigned8);
+        break;
+    case kHashCShort:
+        value.kind = !raw ? kValueGeneric : (field.isUnsigned ? kValueUnsigned16 : kValueSigned16);
+        break;
+    case kHashCInt:
+        value.kind = raw ? kValueSigned32 : kValueGeneric;
+        break;
+    case kHashCFloat:
+    case kHashCAngle:
+        value.kind = raw ? kValueFloats : kValueGeneric;
+        value.floats = 1;
+        break;
+    case kHashCVector2:
+        value.kind = kValueFloats;
+        value.floats = 2;
+        break;
+    case kHashCVector3:
+        value.kind = raw ? kValueFloats : kValueGeneric;
+        value.floats = 3;
+        break;
+    case kHashCVector4:
+    case kHashCColor:
+        value.kind = kValueFloats;
+        value.floats = 4;
+        break;
+    case kHashCQuat:
+        value.kind = raw ? kValueFloats : kValueGeneric;
+        value.floats = 4;
+        break;
+    case kHashCAxisAlignedBoundingBox:
+        value.kind = kValueFloats;
+        value.floats = 6;
+        break;
+    case kHashCHash:
+    case kHashCStringHash:
+    case kHashCTextID:
+    case kHashCStringHashRef:
+        value.kind = namesInstalled_ ? kValueGeneric : kValueHashNumber;
+        break;
+    case kHashCPointer:
+        value.kind = namesInstalled_ ? kValueGeneric : kValueReference;
+        break;
+    case kHashCString:
+        value.kind = kValueString;
+        break;
+    default:
+        break;
+    }
+}
+
+bool CDirectTextWriter::BuildPlan(CPlan& plan)
+{
+    const CCompositeType& type = *plan.type;
+    if (!plan.steps.Reserve(type.fields.Count())) {
+        return false;
+    }
+    // The text writer finds each field's value by name hash: two fields of one hash both
+    // print the first one's value, which only the reference path reproduces.
+    TArray<uint32_t> hashes;
+    if (!hashes.Reserve(type.fields.Count())) {
+        return false;
+    }
+    for (const CFieldDesc& field : type.fields) {
+        hashes.Append(field.nameHash);
+    }
+    std::sort(hashes.begin(), hashes.end());
+    if (std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end()) {
+        return false;
+    }
+    for (const CFieldDesc& field : type.fields) {
+        CFieldStep step;
+        step.field = &field;
+        ResolveValue(field, step.value);
+        step.prefixOffset = plan.prefixes.Length();
+        WriteFieldName(field, plan.prefixes);
+        step.prefixLength = static_cast<uint32_t>(plan.prefixes.Length() - step.prefixOffset);
+        plan.steps.Append(step);
+    }
+    return true;
+}
+
+bool CDirectTextWriter::TakeNode()
+{
+    if (nodesLeft_ == 0) {
+        return false;
+    }
+    --nodesLeft_;
+    return true;
+}
+
+char* CDirectTextWriter::Room(uint64_t n)
+{
+    if (out_.Capacity() - out_.Length() <= n) {
+        out_.Reserve(out_.Length() + n + 1);
+    }
+    return out_.Data() + out_.Length();
+}
+
+void CDirectTextWriter::Flush()
+{
+    sink_(sinkContext_, out_.Data(), out_.Length());
+    taken_ += out_.Length();
+    out_.Clear(false);
+}
+
+void CDirectTextWriter::Commit(char* end) { out_.SetLength(static_cast<uint64_t>(end - out_.Data())); }
+
+bool CDirectTextWriter::GenericValue(const CValueStep& value, const CFieldDesc& field, uint32_t nameHash, bool text)
+{
+    CValueNode node;
+    SetupNode(&node, field.typeHash, nameHash, false, value.storage);
+    bool read = value.builtin->ReadBinary(*reader_, field, node);
+    if (!read) {
+        ReleasePayload(node);
+        return Fail(Failure::kInvalid);
+    }
+    if (!text) {
+        ReleasePayload(node);
+        return true;
+    }
+    comment_.Clear(false);
+    bool printed = !node.IsArray() && !node.IsComposite() && value.builtin->WriteText(valueText_, node, field, comment_);
+    ReleasePayload(node);
+    if (!printed) {
+        return Fail(Failure::kInvalid);
+    }
+    out_.Append(valueText_.Data(), valueText_.Length());
+    out_.AppendChar('"');
+    WriteComment(comment_.Data(), out_);
+    out_.Append("\r\n", 2);
+    return true;
+}
+
+// One built-in value; its line's indentation and prefix are written (when printing).
+template <bool kText>
+bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, uint32_t nameHash)
+{
+    if (!TakeNode()) {
+        return Fail(Failure::kInvalid);
+    }
+    CBitReader& reader = *reader_;
+    char* p = nullptr;
+    switch (value.kind) {
+    case kValueGeneric:
+        return GenericValue(value, field, nameHash, kText);
+    case kValueString: {
+        // A 32-bit marker: 0 for the empty string, else the string follows.
+        uint32_t marker = reader.ReadBits(32);
+        string_.Clear(false);
+        if (marker != 0 && !reader.Failed()) {
+            reader.ReadString(string_);
+        }
+        if (reader.Failed()) {
+            return Fail(Failure::kInvalid);
+        }
+        if constexpr (kText) {
+            AppendEscapedString(out_, string_.Data());
+            out_.Append("\"\r\n", 3);
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    if constexpr (kText) {
+        p = Room(kFixedValueRoom);
+    }
+    switch (value.kind) {
+    case kValueBool: {
+        uint32_t bit = reader.ReadBits(1);
+        if constexpr (kText) {
+            std::memcpy(p, bit != 0 ? "true" : "false", bit != 0 ? 4 : 5);
+            p += bit != 0 ? 4 : 5;
+        }
+        break;
+    }
+    case kValueUnsigned8:
+    case kValueSigned8: {
+        uint32_t byte = reader.ReadBits(8);
+        if constexpr (kText) {
+            p = value.kind == kValueUnsigned8 ? PutUnsigned(p, byte)
+                                             : PutSigned(p, static_cast<int8_t>(static_cast<uint8_t>(byte)));
+        }
+        break;
+    }
+    case kValueUnsigned16:
+    case kValueSigned16: {
+        uint32_t word = reader.ReadBits(16);
+        if constexpr (kText) {
+            p = value.kind == kValueUnsigned16 ? PutUnsigned(p, word)
+                                              : PutSigned(p, static_cast<int16_t>(static_cast<uint16_t>(word)));
+        }
+        break;
+    }
+    case kValueSigned32: {
+        uint32_t word = reader.ReadBits(32);
+        if constexpr (kText) {
+            p = PutSigned(p, static_cast<int32_t>(word));
+        }
+        break;
+    }
+    case kValueFloats:
+        if constexpr (kText) {
+            p = PutFloats(p, reader, value.floats);
+        } else {
+            for (uint32_t i = 0; i < value.floats; ++i) {
+                reader.ReadBits(32);
+            }
+        }
+        break;
+    case kValueHashNumber:
+    case kValueReference: {
+        uint32_t word = reader.ReadBits(32);
+        if constexpr (kText) {
+            if (value.kind == kValueReference) {
+                *p++ = '@';
+            }
+            p = PutUnsigned(p, word);
+        }
+        break;
+    }
+    default:
+        return Fail(Failure::kInvalid);
+    }
+    if (reader.Failed()) {
+        return Fail(Failure::kInvalid);
+    }
+    if constexpr (kText) {
+        if (value.kind == kValueReference) {
+            static constexpr char kExternal[] = "\" //External object\r\n";
+            std::memcpy(p, kExternal, sizeof(kExternal) - 1);
+            p += sizeof(kExternal) - 1;
+        } else {
+            std::memcpy(p, "\"\r\n", 3);
+            p += 3;
+        }
+        Commit(p);
+    }
+    return true;
+}
+
+// A composite value after its field line's prefix: "{", its fields one level deeper,
+// "}" at depth.
+template <bool kText>
+bool CDirectTextWriter::CompositeValue(CPlan* plan, uint32_t depth)
+{
+    if (plan == nullptr || !TakeNode()) {
+        return Fail(Failure::kInvalid);
+    }
+    if constexpr (kText) {
+        out_.Append("{\r\n", 3);
+    }
+    if (!Fields<kText>(*Built(plan), depth + 1)) {
+        return false;
+    }
+    if constexpr (kText) {
+        char* p = PutIndent(Room(depth + 3), depth);
+        std::memcpy(p, "}\r\n", 3);
+        Commit(p + 3);
+    }
+    return true;
+}
+
+template <bool kText>
+bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
+{
+    CBitReader& reader = *reader_;
+    uint32_t count = reader.ReadVarUInt();
+    if (reader.Failed() || !TakeNode()) {
+        return Fail(Failure::kInvalid);
+    }
+    if constexpr (kText) {
+        out_.Append("[\r\n", 3);
+    }
+    const CValueStep& value = step.value;
+    const CFieldDesc& field = *step.field;
+    if (count != 0 && value.kind == kValueUnresolved) {
+        return Fail(Failure::kInvalid);
+    }
+    uint64_t before = reader.Position();
+    for (uint32_t i = 0; i < count; ++i) {
+        // Elements that take bits cannot outnumber the bits left (checked once the first
+        // has shown whether they take any, as loading does).
+        if (i == 1 && reader.Position() != before && count - 1 > reader.BitsLeft()) {
+            return Fail(Failure::kInvalid);
+        }
+        if constexpr (kText) {
+            if (TooLong()) {
+                return Fail(Failure::kInvalid);
+            }
+        }
+        if (value.kind == kValueComposite) {
+            // Composite elements' braces stand at the field line's own depth.
+            if constexpr (kText) {
+                Commit(PutIndent(Room(depth), depth));
+            }
+            if (!CompositeValue<kText>(value.plan, depth)) {
+                return false;
+            }
+            continue;
+        }
+        // Built-in elements stand one level deeper than their field line.
+        if constexpr (kText) {
+            char* p = PutIndent(Room(depth + 2), depth + 1);
+            *p++ = '"';
+            Commit(p);
+        }
+        if (!Value<kText>(value, field, 0)) {
+            return false;
+        }
+    }
+    if constexpr (kText) {
+        char* p = PutIndent(Room(depth + 3), depth);
+        std::memcpy(p, "]\r\n", 3);
+        Commit(p + 3);
+    }
+    return true;
+}
+
+// The fields of one composite value at nesting level depth (a top-level object is 1).
+template <bool kText>
+bool CDirectTextWriter::Fields(CPlan& plan, uint32_t depth)
+{
+    if (depth > kMaxNesting) {
+        return Fail(Failure::kInvalid);
+    }
+    if (!plan.usable) {
+        return Fail(Failure::kUnsupported);
+    }
+    for (const CFieldStep& step : plan.steps) {
+        if constexpr (kText) {
+            if (TooLong()) {
+                return Fail(Failure::kInvalid);
+            }
+            char* p = PutIndent(Room(depth + step.prefixLength + 1), depth);
+            std::memcpy(p, plan.prefixes.Data() + step.prefixOffset, step.prefixLength);
+            p += step.prefixLength;
+            if (!step.field->IsArray() && step.value.kind != kValueComposite) {
+                *p++ = '"';
+            }
+            Commit(p);
+        }
+        bool read;
+        if (step.field->IsArray()) {
+            read = Array<kText>(step, depth);
+        } else if (step.value.kind == kValueComposite) {
+            read = CompositeValue<kText>(step.value.plan, depth);
+        } else {
+            read = Value<kText>(step.value, *step.field, step.field->nameHash);
+        }
+        if (!read) {
+            return false;
+        }
+    }
+    return !reader_->Failed() || Fail(Failure::kInvalid);
+}
+
+template <bool kText>
+bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, TArray<uint64_t>* found)
+{
+    CBitReader reader(data, size);
+    reader_ = &reader;
+    nodesLeft_ = kNodesPerBit * reader.BitsLeft() + kNodeAllowance;
+    failure_ = Failure::kNone;
+    // Objects follow back to back until fewer than 32 bits remain; the rest is padding.
+    while (reader.BitsLeft() >= 32) {
+        uint32_t typeHash = reader.ReadBits(32);
+        uint32_t objectId = reader.ReadBits(32);
+        CPlan* plan = PlanFor(typeHash);
+        if (reader.Failed() || plan == nullptr || !TakeNode()) {
+            return Fail(Failure::kInvalid);
+        }
+        if constexpr (kText) {
+            if (TooLong()) {
+                return Fail(Failure::kInvalid);
+            }
+            WriteObjectHeader(*plan->type, objectId, out_);
+        } else {
+            if (!found->Append(uint64_t{objectId} << 32 | typeHash)) {
+                return Fail(Failure::kInvalid);
+            }
+        }
+        if (!Fields<kText>(*plan, 1)) {
+            return false;
+        }
+        if constexpr (kText) {
+            out_.Append("}\r\n", 3);
+            if (TooLong()) {
+                return Fail(Failure::kInvalid);
+            }
+            if (out_.Length() >= pieceSize_) {
+                Flush();
+            }
+        }
+    }
+    reader_ = nullptr;
+    return true;
+}
+
+bool CDirectTextWriter::GatherObjects(const uint8_t* data, uint64_t size, TArray<uint64_t>& found)
+{
+    return Objects<false>(data, size, &found);
+}
+
+bool CDirectTextWriter::WriteText(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize,
+                                  TextSink sink, void* context)
+{
+    maxLength_ = maxLength;
+    taken_ = 0;
+    out_.Clear(false);
+    out_.Reserve(pieceSize + (pieceSize >> 3));
+    // The objects are printed one at a time; the text goes out whenever a piece is full.
+    pieceSize_ = pieceSize;
+    sink_ = sink;
+    sinkContext_ = context;
+    bool written = Objects<true>(data, size, nullptr);
+    if (written) {
+        Flush();
+    }
+    return written;
+}

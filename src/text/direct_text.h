@@ -1,0 +1,106 @@
+// The direct text path of gentext: the object data read bit by bit straight into the
+// text, with no value nodes. Each composite type gets a plan the first time a value of it
+// is read: its fields' built-in types resolved, their names pre-rendered, and a writer
+// chosen for each fixed-width kind. It reads what object loading reads and prints what
+// the text writer prints, byte for byte; anything it is not sure of, and every invalid
+// object, makes it give up, and the caller then converts the file the reference way
+// (loading value nodes and printing them), which decides every message.
+#pragma once
+
+#include <cstdint>
+
+#include "base/array.h"
+#include "base/hash_map.h"
+#include "base/string_buffer.h"
+#include "data/bit_stream.h"
+#include "data/type_database.h"
+#include "types/builtin_type.h"
+
+class CDirectTextWriter {
+public:
+    // Why a pass gave up.
+    enum class Failure {
+        kNone,
+        // The data is not what object loading accepts, or the text is not what the text
+        // writer prints (a value it refuses, a text past the limit).
+        kInvalid,
+        // The data may be valid, but its text is printed the reference way only (a type
+        // with two fields of one name hash, whose printed values the writer finds by
+        // name).
+        kUnsupported,
+    };
+
+    // Receives the text in pieces, in order.
+    using TextSink = void (*)(void* context, const char* text, uint64_t length);
+
+    // Resolves object and field types in the database as it stands now (a file's own
+    // table), even when types are added to it afterwards for the names' sake; the
+    // database and the map must outlive the writer.
+    CDirectTextWriter(const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes);
+    ~CDirectTextWriter();
+    CDirectTextWriter(const CDirectTextWriter&) = delete;
+    CDirectTextWriter& operator=(const CDirectTextWriter&) = delete;
+
+    // Reads every object of the data without printing, with object loading's checks and
+    // node budget, and appends each one's ID (high 32 bits) and type hash (low 32 bits)
+    // to found. False when an object is invalid.
+    bool GatherObjects(const uint8_t* data, uint64_t size, TArray<uint64_t>& found);
+    // Prints every object of the data, as the text writer prints the loaded objects, and
+    // hands the text to the sink in pieces of about pieceSize bytes. False, with part of
+    // the text perhaps handed over, when an object is invalid, cannot be printed, or the
+    // text would pass maxLength bytes.
+    bool WriteText(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize, TextSink sink,
+                   void* context);
+    Failure LastFailure() const { return failure_; }
+
+    struct CPlan;
+    struct CFieldStep;
+    struct CValueStep;
+
+private:
+    template <bool kText>
+    bool Objects(const uint8_t* data, uint64_t size, TArray<uint64_t>* found);
+    template <bool kText>
+    bool Fields(CPlan& plan, uint32_t depth);
+    template <bool kText>
+    bool Array(const CFieldStep& step, uint32_t depth);
+    template <bool kText>
+    bool Value(const CValueStep& value, const CFieldDesc& field, uint32_t nameHash);
+    template <bool kText>
+    bool CompositeValue(CPlan* plan, uint32_t depth);
+    bool GenericValue(const CValueStep& value, const CFieldDesc& field, uint32_t nameHash, bool text);
+
+    // The plan of a type by hash (null for none), and a plan made ready for use.
+    CPlan* PlanFor(uint32_t typeHash);
+    CPlan* Built(CPlan* plan);
+    bool BuildPlan(CPlan& plan);
+    void ResolveValue(const CFieldDesc& field, CValueStep& value);
+    bool TakeNode();
+    bool Fail(Failure failure);
+    // Room for n more bytes of text (and a terminator) at the end of the text.
+    char* Room(uint64_t n);
+    void Commit(char* end);
+    // Hands the text so far to the sink and empties it.
+    void Flush();
+    bool TooLong() const { return taken_ + out_.Length() > maxLength_; }
+
+    const CTypeDatabase& database_;
+    const CBuiltinTypeMap& builtinTypes_;
+    // Every composite type of the database at construction, by name hash.
+    THashMap<CPlan*> plans_;
+    // Whether a name dictionary answered lookups when the writer was made: without one,
+    // hashes and object references print as plain numbers.
+    bool namesInstalled_;
+    CBitReader* reader_ = nullptr;
+    uint64_t nodesLeft_ = 0;
+    CStringBufferA out_;
+    uint64_t taken_ = 0;
+    uint64_t maxLength_ = UINT64_MAX;
+    uint64_t pieceSize_ = UINT64_MAX;
+    TextSink sink_ = nullptr;
+    void* sinkContext_ = nullptr;
+    CStringBufferA valueText_;
+    CStringBufferA comment_;
+    TStringBufferA<128> string_;
+    Failure failure_ = Failure::kNone;
+};

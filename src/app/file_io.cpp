@@ -26,6 +26,48 @@ bool LoadFile(const char* name, CByteBuffer& buffer)
     return ok && done == size;
 }
 
+CInputFile::~CInputFile() { Release(); }
+
+void CInputFile::Release()
+{
+    platform::UnmapFile(view_, size_);
+    view_ = nullptr;
+    buffer_.Release();
+    data_ = nullptr;
+    size_ = 0;
+}
+
+bool CInputFile::Load(const char* name)
+{
+    Release();
+    platform::FileHandle file = platform::OpenForReading(name);
+    if (file == platform::kInvalidFile) {
+        return false;
+    }
+    uint64_t size = 0;
+    if (!platform::GetFileSize(file, &size) || size >= kMaxFileSize) {
+        platform::CloseFile(file);
+        return false;
+    }
+    view_ = platform::MapFile(file, size);
+    if (view_ != nullptr) {
+        platform::CloseFile(file);
+        data_ = static_cast<const uint8_t*>(view_);
+        size_ = size;
+        return true;
+    }
+    uint64_t done = 0;
+    bool ok = buffer_.Grow(size) && platform::ReadWhole(file, buffer_.Data(), size, &done) && done == size;
+    platform::CloseFile(file);
+    if (!ok) {
+        return false;
+    }
+    buffer_.SetUsed(size);
+    data_ = buffer_.Data();
+    size_ = size;
+    return true;
+}
+
 bool LoadFilePrefix(const char* name, uint64_t size, CByteBuffer& buffer, uint64_t* fileSize)
 {
     buffer.SetUsed(0);

@@ -15,6 +15,30 @@ constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
 // zeroed first. Opened through the narrow interface, shared for reading.
 bool LoadFile(const char* name, CByteBuffer& buffer);
 
+// A whole input file's bytes, mapped into memory where the system allows it (not copied),
+// otherwise read. Opened and refused as LoadFile opens and refuses files.
+class CInputFile {
+public:
+    CInputFile() = default;
+    CInputFile(const CInputFile&) = delete;
+    CInputFile& operator=(const CInputFile&) = delete;
+    ~CInputFile();
+
+    bool Load(const char* name);
+    // Gives the bytes up (the file is empty afterwards). A mapped file cannot be replaced
+    // on every system, so a command whose output may replace its input releases the input
+    // first.
+    void Release();
+    const uint8_t* Data() const { return data_; }
+    uint64_t Size() const { return size_; }
+
+private:
+    const void* view_ = nullptr;
+    const uint8_t* data_ = nullptr;
+    uint64_t size_ = 0;
+    CByteBuffer buffer_;
+};
+
 // Reads the first size bytes of the file (the whole file when it is shorter) into buffer,
 // whose used size becomes the count read; *fileSize receives the file's whole size. The
 // buffer's bytes past those read are not cleared. Opened as LoadFile opens, and files

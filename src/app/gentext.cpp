@@ -1,4 +1,4 @@
-// The gentext command: one object file to its text form. The file is read whole and its
+// The gentext command: one object file to its text form. The file is mapped whole and its
 // header and own type table checked; the direct path prints its objects straight from
 // the bits, and the reference path (forced by VLM_REFERENCE_PATH, and taken whenever the
 // direct one gives up) reads them once to index them by ID and once more to print them
@@ -44,13 +44,13 @@ void PrintHelp()
 
 // The header and the type table into the database; the object data's offset in *objects.
 // False for an invalid header or table.
-bool ReadObjectFileTypes(const CByteBuffer& file, CTypeDatabase& database, uint64_t* objects)
+bool ReadObjectFileTypes(const CInputFile& file, CTypeDatabase& database, uint64_t* objects)
 {
-    if (!HasObjectFileHeader(file.Data(), file.Used())) {
+    if (!HasObjectFileHeader(file.Data(), file.Size())) {
         return false;
     }
     const uint8_t* table = file.Data() + kObjectFileHeaderSize;
-    uint64_t available = file.Used() - kObjectFileHeaderSize;
+    uint64_t available = file.Size() - kObjectFileHeaderSize;
     uint64_t tableSize = ReadTypeTable(database, table, available);
     if (tableSize == 0 || tableSize > available) {
         return false;
@@ -61,10 +61,10 @@ bool ReadObjectFileTypes(const CByteBuffer& file, CTypeDatabase& database, uint6
 
 // Reads every object (so checks them all) and records each one's ID and type; nothing
 // else of the objects is kept. False for any invalid object.
-bool IndexObjects(const CByteBuffer& file, uint64_t offset, const CTypeDatabase& database,
+bool IndexObjects(const CInputFile& file, uint64_t offset, const CTypeDatabase& database,
                   const CBuiltinTypeMap& builtinTypes, CObjectIndex& index)
 {
-    CBitReader reader(file.Data() + offset, file.Used() - offset);
+    CBitReader reader(file.Data() + offset, file.Size() - offset);
     CObjectReader objects(database, builtinTypes, reader);
     // The IDs and types are gathered first and indexed in one go, in an index made large
     // enough for all of them at once.
@@ -89,11 +89,11 @@ bool IndexObjects(const CByteBuffer& file, uint64_t offset, const CTypeDatabase&
 // Reads the objects again, one at a time, appending each one's text and releasing it;
 // the text goes to the output in pieces of about kTextPieceSize bytes, so it never
 // stands whole in memory either.
-bool WriteObjectsText(const CByteBuffer& file, uint64_t offset, const CTypeDatabase& database,
+bool WriteObjectsText(const CInputFile& file, uint64_t offset, const CTypeDatabase& database,
                       const CBuiltinTypeMap& builtinTypes, uint64_t maxLength, CFileWriter& output)
 {
     CNodePoolHold hold;
-    CBitReader reader(file.Data() + offset, file.Used() - offset);
+    CBitReader reader(file.Data() + offset, file.Size() - offset);
     CObjectReader objects(database, builtinTypes, reader);
     CStringBufferA text;
     CTextWriter writer(database, builtinTypes, text, maxLength);
@@ -117,9 +117,11 @@ void WriteToFile(void* context, const char* text, uint64_t length)
     static_cast<CFileWriter*>(context)->Write(text, length);
 }
 
-// The end of a conversion whose text is complete: the output replaced, and the result line.
-int FinishOutput(CFileWriter& outputFile, const CStringBufferA& output)
+// The end of a conversion whose text is complete: the input released (the output may
+// replace it), the output replaced, and the result line.
+int FinishOutput(CInputFile& file, CFileWriter& outputFile, const CStringBufferA& output)
 {
+    file.Release();
     if (!outputFile.Finish()) {
         printf("Failed to write \"%s\".\r\n", output.Data());
         return kExitFailure;
@@ -135,7 +137,7 @@ constexpr int kUseReferencePath = -1;
 // only when a name dictionary may ask for the types of referenced objects. It prints
 // nothing and writes no file unless it succeeds all through; otherwise it returns
 // kUseReferencePath, and the reference conversion, starting afresh, decides the messages.
-int ConvertDirect(const CByteBuffer& file, const CStringBufferA& output, bool lossless, const char* exeFolder)
+int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless, const char* exeFolder)
 {
     CTypeDatabase database;
     CBuiltinTypeMap builtinTypes;
@@ -149,7 +151,7 @@ int ConvertDirect(const CByteBuffer& file, const CStringBufferA& output, bool lo
     }
     CDirectTextWriter writer(database, builtinTypes);
     const uint8_t* data = file.Data() + objects;
-    uint64_t size = file.Used() - objects;
+    uint64_t size = file.Size() - objects;
     if (dictionary.IsInstalled()) {
         TArray<uint64_t> found;
         if (!writer.GatherObjects(data, size, found)) {
@@ -163,19 +165,19 @@ int ConvertDirect(const CByteBuffer& file, const CStringBufferA& output, bool lo
     AddSupplementaryTypes(database);
     CFileWriter outputFile(output.Data());
     SetLosslessFloatText(lossless);
-    bool generated = writer.WriteText(data, size, kTextLimitBase + kTextLimitPerInputByte * file.Used(),
+    bool generated = writer.WriteText(data, size, kTextLimitBase + kTextLimitPerInputByte * file.Size(),
                                       kTextPieceSize, WriteToFile, &outputFile);
     SetLosslessFloatText(false);
     if (!generated) {
         outputFile.Abandon();
         return kUseReferencePath;
     }
-    return FinishOutput(outputFile, output);
+    return FinishOutput(file, outputFile, output);
 }
 
 // The reference conversion: every object loaded as value nodes once to check and index
 // them, then again one at a time to print.
-int ConvertReference(const CByteBuffer& file, const CStringBufferA& output, bool lossless, const char* exeFolder)
+int ConvertReference(CInputFile& file, const CStringBufferA& output, bool lossless, const char* exeFolder)
 {
     // Declared so that they are released in the reverse order: the dictionary first
     // (withdrawing its lookup), then the index, the maps and the database.
@@ -199,13 +201,13 @@ int ConvertReference(const CByteBuffer& file, const CStringBufferA& output, bool
     CFileWriter outputFile(output.Data());
     SetLosslessFloatText(lossless);
     bool generated = WriteObjectsText(file, objects, database, builtinTypes,
-                                      kTextLimitBase + kTextLimitPerInputByte * file.Used(), outputFile);
+                                      kTextLimitBase + kTextLimitPerInputByte * file.Size(), outputFile);
     SetLosslessFloatText(false);
     if (!generated) {
         printf("Failed to generate text.\r\n");
         return kExitFailure;
     }
-    return FinishOutput(outputFile, output);
+    return FinishOutput(file, outputFile, output);
 }
 
 }  // namespace
@@ -230,8 +232,8 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     } else {
         DeriveOutputName(input, ".bin", ".txt", output);
     }
-    CByteBuffer file(8192);
-    if (!LoadFile(input, file)) {
+    CInputFile file;
+    if (!file.Load(input)) {
         printf("Failed to load \"%s\".\r\n", input);
         return kExitFailure;
     }

@@ -185,6 +185,15 @@ constexpr int kSixDigitsHighestExponent = 18;
 uint32_t ScaleToSixDigits(uint32_t m, int e, int decimalExponent, int* restVsHalf)
 {
     int p = 5 - decimalExponent;
+    if (p >= 0 && p <= 11 && e < 0 && e > -64) {
+        // The common sizes: m x 10^p stays below 2^64.
+        uint64_t numerator = m * static_cast<uint64_t>(kPowersOfTen.value[p]);
+        int s = -e;
+        uint64_t rest = numerator & ((uint64_t{1} << s) - 1);
+        uint64_t half = uint64_t{1} << (s - 1);
+        *restVsHalf = rest < half ? -1 : (rest == half ? 0 : 1);
+        return static_cast<uint32_t>(numerator >> s);
+    }
     if (p >= 0) {
         // m x 10^p / 2^-e: a shift, the rest the bits shifted out.
         UInt128 numerator = static_cast<UInt128>(m) * kPowersOfTen.value[p];
@@ -247,16 +256,47 @@ size_t FormatFloatG6(char* out, float value)
             ++decimalExponent;
         }
     }
-    char digits[6];
-    for (int i = 5; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + scaled % 10);
-        scaled /= 10;
-    }
+    // The six digits by pairs; the text without its trailing zeros.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char digits[8];
+    std::memcpy(digits, kPairs + 2 * (scaled / 10000), 2);
+    std::memcpy(digits + 2, kPairs + 2 * (scaled / 100 % 100), 2);
+    std::memcpy(digits + 4, kPairs + 2 * (scaled % 100), 2);
+    digits[6] = 0;
+    digits[7] = 0;
     int count = 6;
-    while (count > 1 && digits[count - 1] == '0') {
+    while (digits[count - 1] == '0') {
         --count;
     }
-    return LayOutG(out, (bits >> 31) != 0, digits, count, decimalExponent, 6);
+    bool negative = (bits >> 31) != 0;
+    if (decimalExponent < -4 || decimalExponent >= 6) {
+        return LayOutG(out, negative, digits, count, decimalExponent, 6);
+    }
+    char* p = out;
+    *p = '-';
+    p += negative ? 1 : 0;
+    if (decimalExponent >= 0) {
+        // decimalExponent + 1 digits before the point, the rest (if any) after it.
+        int whole = decimalExponent + 1;
+        std::memcpy(p, digits, 8);
+        p += whole;
+        if (count > whole) {
+            std::memmove(p + 1, p, 8);
+            *p = '.';
+            p += 1 + (count - whole);
+        }
+    } else {
+        // "0." and the zeros up to the first digit.
+        std::memcpy(p, "0.000", 5);
+        p += 1 - decimalExponent;
+        std::memcpy(p, digits, 8);
+        p += count;
+    }
+    *p = 0;
+    return static_cast<size_t>(p - out);
 }
 
 size_t FormatFloatG(char* out, double value, int precision)

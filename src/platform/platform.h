@@ -34,6 +34,13 @@ bool ReadWhole(FileHandle file, void* data, uint64_t size, uint64_t* done);
 
 void CloseFile(FileHandle file);
 
+// A read-only view of the first size bytes (the whole file) of a regular file opened for
+// reading, so that its bytes are used where the system keeps them rather than copied;
+// the view stays valid after the file is closed, until UnmapFile. Null when it cannot be
+// had (size 0 among other reasons): the caller then reads the file.
+const void* MapFile(FileHandle file, uint64_t size);
+void UnmapFile(const void* view, uint64_t size);
+
 // Writes size bytes as the whole new content of the file name. The bytes go to a
 // temporary file beside the target, which replaces the target only once every byte is
 // written; on any failure the temporary file is removed and an existing target is left

@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -101,6 +102,22 @@ void CloseFile(FileHandle file)
 {
     if (file != kInvalidFile) {
         close(static_cast<int>(file));
+    }
+}
+
+const void* MapFile(FileHandle file, uint64_t size)
+{
+    if (size == 0 || size > SIZE_MAX) {
+        return nullptr;
+    }
+    void* view = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, static_cast<int>(file), 0);
+    return view == MAP_FAILED ? nullptr : view;
+}
+
+void UnmapFile(const void* view, uint64_t size)
+{
+    if (view != nullptr) {
+        munmap(const_cast<void*>(view), static_cast<size_t>(size));
     }
 }
 

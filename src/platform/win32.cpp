@@ -106,6 +106,28 @@ void CloseFile(FileHandle file)
     }
 }
 
+const void* MapFile(FileHandle file, uint64_t size)
+{
+    if (size == 0 || size > SIZE_MAX) {
+        return nullptr;
+    }
+    HANDLE mapping = CreateFileMappingW(reinterpret_cast<HANDLE>(file), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (mapping == nullptr) {
+        return nullptr;
+    }
+    // The view keeps the mapping alive once its handle is closed.
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(size));
+    CloseHandle(mapping);
+    return view;
+}
+
+void UnmapFile(const void* view, uint64_t)
+{
+    if (view != nullptr) {
+        UnmapViewOfFile(view);
+    }
+}
+
 struct ReplacingWrite {
     HANDLE handle;
     bool ok;

@@ -168,6 +168,40 @@ TEST(FileIo, LoadPrefix)
     std::filesystem::remove_all(folder);
 }
 
+TEST(FileIo, InputFilesAreMappedWhole)
+{
+    // The bytes of a file of several pages, read in place; once released, the file can be
+    // replaced; an empty file; the failures of LoadFile.
+    auto folder = TempFolder("input");
+    auto path = (folder / "data.bin").string();
+    std::string bytes;
+    for (int i = 0; i < 70001; ++i) {
+        bytes += static_cast<char>(i * 13);
+    }
+    WriteAll(path, bytes);
+    {
+        CInputFile input;
+        ASSERT_TRUE(input.Load(path.c_str()));
+        ASSERT_EQ(input.Size(), bytes.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(input.Data()), input.Size()), bytes);
+        input.Release();
+        EXPECT_EQ(input.Size(), 0u);
+        ASSERT_TRUE(SaveFile(path.c_str(), "new", 3));
+        ASSERT_TRUE(input.Load(path.c_str()));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(input.Data()), input.Size()), "new");
+    }
+    auto empty = (folder / "empty").string();
+    WriteAll(empty, "");
+    CInputFile emptyInput;
+    EXPECT_TRUE(emptyInput.Load(empty.c_str()));
+    EXPECT_EQ(emptyInput.Size(), 0u);
+    CInputFile missing;
+    EXPECT_FALSE(missing.Load((folder / "missing").string().c_str()));
+    CInputFile folderInput;
+    EXPECT_FALSE(folderInput.Load(folder.string().c_str())) << "a folder is not a file";
+    std::filesystem::remove_all(folder);
+}
+
 TEST(FileIo, FilesOf4GiBOrMoreAreRefused)
 {
     // A sparse file: its size is what counts, and it takes no room on the disk.
@@ -188,6 +222,8 @@ TEST(FileIo, FilesOf4GiBOrMoreAreRefused)
     CStringBufferA text;
     EXPECT_FALSE(LoadTextFile(Utf8(huge).c_str(), text));
     EXPECT_STREQ(text.Data(), "");
+    CInputFile input;
+    EXPECT_FALSE(input.Load(huge.string().c_str()));
     std::filesystem::remove_all(folder);
 }
 

@@ -107,6 +107,9 @@ def test_gentext_output_names(tool):
     write(tool.path("in.bin"), data)
     expect_run(tool, ["gentext", "in.bin", "out.bin", "ignored"], 0, success("out.bin"))
     expect(read(tool.path("out.bin")) == b'cA 7 {\r\n\tx = "5"\r\n}\r\n', "explicit output name")
+    # The text may replace its own input (read in place while it is converted).
+    expect_run(tool, ["gentext", "in.bin", "in.bin"], 0, success("in.bin"))
+    expect(read(tool.path("in.bin")) == b'cA 7 {\r\n\tx = "5"\r\n}\r\n', "output over the input")
 
 
 def test_gentext_failures(tool):

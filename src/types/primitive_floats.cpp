@@ -2,10 +2,10 @@
 // box. Raw floats travel as their 32-bit patterns, unchanged; the quantised forms use a
 // field's float range or one of the fixed records.
 #include "base/text_format.h"
-#include "data/bit_stream.h"
-#include "data/type_database.h"
-#include "data/value_node.h"
-#include "text/lexer.h"
+#include "format/bit_stream.h"
+#include "format/type_database.h"
+#include "format/value_node.h"
+#include "format/lexer.h"
 #include "types/float_text.h"
 #include "types/primitive_types.h"
 #include "types/quantize.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "data/bit_stream.h"
+#include "format/bit_stream.h"
 
 // The bits an integer range takes: the bit length of (max - min) / step + step / 2, in
 // 32-bit wrap-around arithmetic. False when the step is 0 (the range encodes nothing).

@@ -1,7 +1,7 @@
 // The bit streams: raw fields moved through one eight-byte word where the block holds one
 // (a byte at a time at its end), and the compound encodings (varuint, strings, raw floats,
 // the packed three-float vector, range-quantised floats).
-#include "data/bit_stream.h"
+#include "format/bit_stream.h"
 
 #include <bit>
 #include <cmath>

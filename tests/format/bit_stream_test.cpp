@@ -1,5 +1,5 @@
 // CBitReader and CBitWriter: raw fields, sticky failure, and the compound encodings.
-#include "data/bit_stream.h"
+#include "format/bit_stream.h"
 
 #include <gtest/gtest.h>
 

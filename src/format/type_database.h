@@ -9,7 +9,7 @@
 #include "base/hash_map.h"
 #include "base/key_index.h"
 #include "base/string_buffer.h"
-#include "data/bit_stream.h"
+#include "format/bit_stream.h"
 
 // A field's maximum count: 0 for a single value, this for an array of any length, any
 // other N for an array of at most N elements.

@@ -1,6 +1,6 @@
 // The lexer's scanners (identifiers, quoted texts with their escapes, numbers, comments),
 // the exact decimal-to-double conversion of number tokens and the message log.
-#include "text/lexer.h"
+#include "format/lexer.h"
 
 #include <charconv>
 #include <cmath>

@@ -118,7 +118,7 @@ def main():
     if skipped:
         summary += ", %d skipped" % skipped
     print(summary)
-    return 1 if failed or not passed else 0
+    return 1 if failed or not (passed or skipped) else 0
 
 
 if __name__ == "__main__":

@@ -62,7 +62,8 @@ def check(root):
                         if not match:
                             continue
                         quote, target = match.groups()
-                        where = f"{shown}:{number}: #include {quote}{target}"
+                        close = ">" if quote == "<" else '"'
+                        where = f"{shown}:{number}: #include {quote}{target}{close}"
                         if quote == "<":
                             if target.lower() in SYSTEM_HEADERS and folder != "platform":
                                 faults.append(f"{where}: only src/platform/ knows the system")

@@ -13,12 +13,12 @@
 
 #include "base/text_format.h"
 #include "data/object_loader.h"
-#include "data/value_node.h"
+#include "format/escape.h"
+#include "format/type_hashes.h"
+#include "format/value_node.h"
 #include "names/name_hash.h"
-#include "text/escape.h"
 #include "text/text_writer.h"
 #include "types/float_text.h"
-#include "types/type_hashes.h"
 
 namespace {
 

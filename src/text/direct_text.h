@@ -12,8 +12,8 @@
 #include "base/array.h"
 #include "base/hash_map.h"
 #include "base/string_buffer.h"
-#include "data/bit_stream.h"
-#include "data/type_database.h"
+#include "format/bit_stream.h"
+#include "format/type_database.h"
 #include "types/builtin_type.h"
 
 class CDirectTextWriter {

@@ -12,9 +12,9 @@
 
 #include "base/hash_map.h"
 #include "data/object_loader.h"
+#include "format/type_hashes.h"
 #include "names/name_hash.h"
 #include "text/text_writer.h"
-#include "types/type_hashes.h"
 
 namespace {
 

@@ -7,15 +7,32 @@
 
 #include "platform/platform.h"
 
+namespace {
+
+// Opens a file for reading and measures it; kInvalidFile when it cannot be opened or is
+// too large for the tool's formats.
+platform::FileHandle OpenMeasured(const char* name, uint64_t* size)
+{
+    *size = 0;
+    platform::FileHandle file = platform::OpenForReading(name);
+    if (file != platform::kInvalidFile && (!platform::GetFileSize(file, size) || *size >= kMaxFileSize)) {
+        platform::CloseFile(file);
+        return platform::kInvalidFile;
+    }
+    return file;
+}
+
+}  // namespace
+
 bool LoadFile(const char* name, CByteBuffer& buffer)
 {
     buffer.ZeroAll();
-    platform::FileHandle file = platform::OpenForReading(name);
+    uint64_t size = 0;
+    platform::FileHandle file = OpenMeasured(name, &size);
     if (file == platform::kInvalidFile) {
         return false;
     }
-    uint64_t size = 0;
-    if (!platform::GetFileSize(file, &size) || size >= kMaxFileSize || !buffer.Grow(size)) {
+    if (!buffer.Grow(size)) {
         platform::CloseFile(file);
         return false;
     }
@@ -40,13 +57,9 @@ void CInputFile::Release()
 bool CInputFile::Load(const char* name)
 {
     Release();
-    platform::FileHandle file = platform::OpenForReading(name);
-    if (file == platform::kInvalidFile) {
-        return false;
-    }
     uint64_t size = 0;
-    if (!platform::GetFileSize(file, &size) || size >= kMaxFileSize) {
-        platform::CloseFile(file);
+    platform::FileHandle file = OpenMeasured(name, &size);
+    if (file == platform::kInvalidFile) {
         return false;
     }
     view_ = platform::MapFile(file, size);
@@ -72,13 +85,9 @@ bool LoadFilePrefix(const char* name, uint64_t size, CByteBuffer& buffer, uint64
 {
     buffer.SetUsed(0);
     *fileSize = 0;
-    platform::FileHandle file = platform::OpenForReading(name);
-    if (file == platform::kInvalidFile) {
-        return false;
-    }
     uint64_t whole = 0;
-    if (!platform::GetFileSize(file, &whole) || whole >= kMaxFileSize) {
-        platform::CloseFile(file);
+    platform::FileHandle file = OpenMeasured(name, &whole);
+    if (file == platform::kInvalidFile) {
         return false;
     }
     uint64_t wanted = size < whole ? size : whole;

@@ -133,36 +133,48 @@ int FinishOutput(CInputFile& file, CFileWriter& outputFile, const CStringBufferA
 // What a direct conversion returns when it gave up: the reference one runs instead.
 constexpr int kUseReferencePath = -1;
 
+// What one conversion reads the file with: the file's types, the built-in types, the
+// objects' types by ID and the name dictionary, which asks the index for them. Members
+// are released in the reverse order: the dictionary first (withdrawing its lookup), then
+// the index, the map and the database.
+struct CConversion {
+    explicit CConversion(const char* exeFolder)
+    {
+        BuildBuiltinTypeMap(builtinTypes);
+        LoadNameDictionary(dictionary, exeFolder, objectsById);
+    }
+
+    CTypeDatabase database;
+    CBuiltinTypeMap builtinTypes;
+    CObjectIndex objectsById{database};
+    NameDictionary dictionary;
+};
+
 // The direct conversion: the objects' bits straight to text, with an index pass first
 // only when a name dictionary may ask for the types of referenced objects. It prints
 // nothing and writes no file unless it succeeds all through; otherwise it returns
 // kUseReferencePath, and the reference conversion, starting afresh, decides the messages.
 int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless, const char* exeFolder)
 {
-    CTypeDatabase database;
-    CBuiltinTypeMap builtinTypes;
-    CObjectIndex objectsById(database);
-    NameDictionary dictionary;
-    BuildBuiltinTypeMap(builtinTypes);
-    LoadNameDictionary(dictionary, exeFolder, objectsById);
+    CConversion conversion(exeFolder);
     uint64_t objects = 0;
-    if (!ReadObjectFileTypes(file, database, &objects)) {
+    if (!ReadObjectFileTypes(file, conversion.database, &objects)) {
         return kUseReferencePath;
     }
-    CDirectTextWriter writer(database, builtinTypes);
+    CDirectTextWriter writer(conversion.database, conversion.builtinTypes);
     const uint8_t* data = file.Data() + objects;
     uint64_t size = file.Size() - objects;
-    if (dictionary.IsInstalled()) {
+    if (conversion.dictionary.IsInstalled()) {
         TArray<uint64_t> found;
         if (!writer.GatherObjects(data, size, found)) {
             return kUseReferencePath;
         }
-        objectsById.Reserve(found.Count());
+        conversion.objectsById.Reserve(found.Count());
         for (uint64_t pair : found) {
-            objectsById.Add(static_cast<uint32_t>(pair >> 32), static_cast<uint32_t>(pair));
+            conversion.objectsById.Add(static_cast<uint32_t>(pair >> 32), static_cast<uint32_t>(pair));
         }
     }
-    AddSupplementaryTypes(database);
+    AddSupplementaryTypes(conversion.database);
     CFileWriter outputFile(output.Data());
     SetLosslessFloatText(lossless);
     bool generated = writer.WriteText(data, size, kTextLimitBase + kTextLimitPerInputByte * file.Size(),
@@ -179,19 +191,13 @@ int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless,
 // them, then again one at a time to print.
 int ConvertReference(CInputFile& file, const CStringBufferA& output, bool lossless, const char* exeFolder)
 {
-    // Declared so that they are released in the reverse order: the dictionary first
-    // (withdrawing its lookup), then the index, the maps and the database.
-    CTypeDatabase database;
-    CBuiltinTypeMap builtinTypes;
-    CObjectIndex objectsById(database);
-    NameDictionary dictionary;
-    BuildBuiltinTypeMap(builtinTypes);
-    LoadNameDictionary(dictionary, exeFolder, objectsById);
+    CConversion conversion(exeFolder);
+    CTypeDatabase& database = conversion.database;
     // The text of one object may name the type of any other (a pointer's comment), so
     // every object is read once for the index before the first is printed.
     uint64_t objects = 0;
     if (!ReadObjectFileTypes(file, database, &objects) ||
-        !IndexObjects(file, objects, database, builtinTypes, objectsById)) {
+        !IndexObjects(file, objects, database, conversion.builtinTypes, conversion.objectsById)) {
         printf("Failed to load objects.\r\n");
         return kExitFailure;
     }
@@ -200,7 +206,7 @@ int ConvertReference(CInputFile& file, const CStringBufferA& output, bool lossle
     // it comes first, as when the text is written out whole at the end.
     CFileWriter outputFile(output.Data());
     SetLosslessFloatText(lossless);
-    bool generated = WriteObjectsText(file, objects, database, builtinTypes,
+    bool generated = WriteObjectsText(file, objects, database, conversion.builtinTypes,
                                       kTextLimitBase + kTextLimitPerInputByte * file.Size(), outputFile);
     SetLosslessFloatText(false);
     if (!generated) {

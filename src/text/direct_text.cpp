@@ -275,6 +275,15 @@ void CDirectTextWriter::Flush()
     out_.Clear(false);
 }
 
+void CDirectTextWriter::CloseLine(uint32_t depth, char bracket)
+{
+    char* p = PutIndent(Room(depth + 3), depth);
+    p[0] = bracket;
+    p[1] = '\r';
+    p[2] = '\n';
+    Commit(p + 3);
+}
+
 void CDirectTextWriter::Commit(char* end) { out_.SetLength(static_cast<uint64_t>(end - out_.Data())); }
 
 bool CDirectTextWriter::GenericValue(const CValueStep& value, const CFieldDesc& field, uint32_t nameHash, bool text)
@@ -426,9 +435,7 @@ bool CDirectTextWriter::CompositeValue(CPlan* plan, uint32_t depth)
         return false;
     }
     if constexpr (kText) {
-        char* p = PutIndent(Room(depth + 3), depth);
-        std::memcpy(p, "}\r\n", 3);
-        Commit(p + 3);
+        CloseLine(depth, '}');
     }
     return true;
 }
@@ -482,9 +489,7 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
         }
     }
     if constexpr (kText) {
-        char* p = PutIndent(Room(depth + 3), depth);
-        std::memcpy(p, "]\r\n", 3);
-        Commit(p + 3);
+        CloseLine(depth, ']');
     }
     return true;
 }

@@ -80,6 +80,8 @@ private:
     // Room for n more bytes of text (and a terminator) at the end of the text.
     char* Room(uint64_t n);
     void Commit(char* end);
+    // A line of depth tabs and the closing bracket.
+    void CloseLine(uint32_t depth, char bracket);
     // Hands the text so far to the sink and empties it.
     void Flush();
     bool TooLong() const { return taken_ + out_.Length() > maxLength_; }

@@ -63,7 +63,11 @@ LAYOUT = [("gentext", "out", "protoc --decode", "cat text"),
           ("protoc --encode", "in", None, "cat protoc text"),
           ("cat text", "in", None, None),
           ("cat protoc text", "in", None, None),
-          ("cat bin", "in", None, None)]
+          ("cat bin", "in", None, None),
+          ("I/O floor gentext", "out", None, None),
+          ("I/O floor genbin", "in", None, None)]
+# Each command and the I/O floor of its direction (read the input, write the output's size).
+IO_FLOORS = (("gentext", "I/O floor gentext"), ("genbin", "I/O floor genbin"))
 
 
 def ratio(a, b):
@@ -102,6 +106,12 @@ def compare_section(results, targets):
             "" if v["ok"] else "(some runs failed)"])
     table(["command", "in MB", "out MB", "wall s", "cpu s", "MB/s wall", "MB/s cpu", "x protoc", "(cpu)",
            "of cat", "(cpu)", "peak RSS MB", "RSS/(in+out)", ""], rows)
+    for label, floor in IO_FLOORS:
+        mine, least = results.get(("compare", label, size)), results.get(("compare", floor, size))
+        if mine and least:
+            print("   %s takes %sx the wall time of its I/O floor (%sx its CPU time)" % (
+                label, fmt(ratio(mine["wall"], least["wall"]), "%.1f"), fmt(ratio(mine["cpu"], least["cpu"]), "%.1f")))
+    print()
     for label, _, peer, cat in (LAYOUT[0], LAYOUT[2]):
         mine = rate.get(label, (None, None))
         targets.append(("%s >= 10x protoc's text MB/s" % label, ratio(mine[0], rate.get(peer, (None,))[0]),

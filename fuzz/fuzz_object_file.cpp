@@ -1,7 +1,8 @@
 // Fuzz target: an object file as gentext reads it: the header, its own type table, the
 // objects, the supplementary types and the text, with a small name dictionary installed
 // (unless the last byte is odd) so that names, escapes and comments are printed too. The
-// direct path must print the same bytes as the reference path, or refuse what it refuses.
+// direct path must print the same bytes as the reference path, or refuse what it refuses,
+// on one thread and on three.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -121,6 +122,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                    std::memcmp(directText.data(), text.Data(), text.Length()) == 0);
     } else {
         FUZZ_CHECK(!printed || direct.LastFailure() == CDirectTextWriter::Failure::kUnsupported);
+    }
+    // On threads, in parts of a size the input chooses: the same text, or a failure that
+    // a single pass confirms (or, for the split's own sake, a call to start again).
+    CDirectTextWriter parts(direct, true);
+    directText.clear();
+    bool startAgain = false;
+    bool joined = parts.WriteTextInParts(
+        objectData, objectSize, maxLength, 4096,
+        [](void* context, const char* piece, uint64_t length) { static_cast<std::string*>(context)->append(piece, length); },
+        &directText, 3, 1 + data[size - 1] % 256, &startAgain);
+    if (joined) {
+        FUZZ_CHECK(written && directText.size() == text.Length() &&
+                   std::memcmp(directText.data(), text.Data(), text.Length()) == 0);
+    } else {
+        FUZZ_CHECK(startAgain || !written);
     }
     return 0;
 }

@@ -12,6 +12,8 @@ constexpr int kExitUsage = 2;
 // The option word of gentext, first after the command word (or first of all in the
 // extension form): floats printed with the digits they need to read back exactly.
 constexpr const char* kLosslessOption = "--lossless";
+// The option of gentext that sets the number of threads it converts on: "--jobs N".
+constexpr const char* kJobsOption = "--jobs";
 
 // The environment variable that makes gentext and genbin take their reference path (the
 // value-node tree) instead of the direct one, when set to anything but "" or "0". For

@@ -4,8 +4,10 @@
 // direct one gives up) reads them once to index them by ID and once more to print them
 // one at a time. The text is written beside the file (or to the output named), with the
 // name dictionary supplying names for hashes.
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "data/object_file.h"
 #include "app/commands.h"
@@ -33,6 +35,11 @@ constexpr uint64_t kTextLimitPerInputByte = 1024;
 
 // The text is written out whenever this much of it has been generated.
 constexpr uint64_t kTextPieceSize = uint64_t{8} << 20;
+
+// A file is split over threads only into parts of at least this many bytes.
+constexpr uint64_t kMinBytesPerJob = uint64_t{256} << 10;
+// The most threads "--jobs" asks for that are used.
+constexpr unsigned kMaxJobs = 64;
 
 void PrintHelp()
 {
@@ -112,6 +119,18 @@ bool WriteObjectsText(const CInputFile& file, uint64_t offset, const CTypeDataba
     return !objects.Failed();
 }
 
+// A count of threads: decimal digits, 1 or more.
+bool ParseJobs(const char* text, unsigned* jobs)
+{
+    unsigned value = 0;
+    auto result = std::from_chars(text, text + std::strlen(text), value);
+    if (result.ec != std::errc() || *result.ptr != 0 || value == 0) {
+        return false;
+    }
+    *jobs = value;
+    return true;
+}
+
 void WriteToFile(void* context, const char* text, uint64_t length)
 {
     static_cast<CFileWriter*>(context)->Write(text, length);
@@ -154,7 +173,8 @@ struct CConversion {
 // only when a name dictionary may ask for the types of referenced objects. It prints
 // nothing and writes no file unless it succeeds all through; otherwise it returns
 // kUseReferencePath, and the reference conversion, starting afresh, decides the messages.
-int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless, const char* exeFolder)
+int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless, unsigned jobs,
+                  const char* exeFolder)
 {
     CConversion conversion(exeFolder);
     uint64_t objects = 0;
@@ -175,16 +195,27 @@ int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless,
         }
     }
     AddSupplementaryTypes(conversion.database);
-    CFileWriter outputFile(output.Data());
+    uint64_t maxLength = kTextLimitBase + kTextLimitPerInputByte * file.Size();
     SetLosslessFloatText(lossless);
-    bool generated = writer.WriteText(data, size, kTextLimitBase + kTextLimitPerInputByte * file.Size(),
-                                      kTextPieceSize, WriteToFile, &outputFile);
-    SetLosslessFloatText(false);
-    if (!generated) {
-        outputFile.Abandon();
-        return kUseReferencePath;
+    // With several threads first; when the split itself failed, once more with one.
+    bool startAgain = false;
+    {
+        CFileWriter outputFile(output.Data());
+        if (writer.WriteTextInParts(data, size, maxLength, kTextPieceSize, WriteToFile, &outputFile, jobs,
+                                    kMinBytesPerJob, &startAgain)) {
+            SetLosslessFloatText(false);
+            return FinishOutput(file, outputFile, output);
+        }
     }
-    return FinishOutput(file, outputFile, output);
+    if (startAgain) {
+        CFileWriter outputFile(output.Data());
+        if (writer.WriteText(data, size, maxLength, kTextPieceSize, WriteToFile, &outputFile)) {
+            SetLosslessFloatText(false);
+            return FinishOutput(file, outputFile, output);
+        }
+    }
+    SetLosslessFloatText(false);
+    return kUseReferencePath;
 }
 
 // The reference conversion: every object loaded as value nodes once to check and index
@@ -220,13 +251,28 @@ int ConvertReference(CInputFile& file, const CStringBufferA& output, bool lossle
 
 int RunGenText(int argc, char** argv, const char* exeFolder)
 {
-    // "--lossless" before the input prints every float with as many digits as it needs
-    // to read back to the same bits.
-    bool lossless = argc >= 1 && AsciiCompareNoCase(argv[0], kLosslessOption) == 0;
-    if (lossless) {
-        --argc;
-        ++argv;
+    // Options before the input: "--lossless" prints every float with as many digits as
+    // it needs to read back to the same bits; "--jobs N" converts on N threads (1: on
+    // this one alone; by default as many as the machine has cores).
+    bool lossless = false;
+    unsigned jobs = std::thread::hardware_concurrency();
+    for (;;) {
+        if (argc >= 1 && AsciiCompareNoCase(argv[0], kLosslessOption) == 0) {
+            lossless = true;
+            --argc;
+            ++argv;
+        } else if (argc >= 1 && AsciiCompareNoCase(argv[0], kJobsOption) == 0) {
+            if (argc < 2 || !ParseJobs(argv[1], &jobs)) {
+                PrintHelp();
+                return kExitUsage;
+            }
+            argc -= 2;
+            argv += 2;
+        } else {
+            break;
+        }
     }
+    jobs = jobs == 0 ? 1 : (jobs > kMaxJobs ? kMaxJobs : jobs);
     if (argc < 1) {
         PrintHelp();
         return kExitUsage;
@@ -244,7 +290,7 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
         return kExitFailure;
     }
     if (!ReferencePathForced()) {
-        int result = ConvertDirect(file, output, lossless, exeFolder);
+        int result = ConvertDirect(file, output, lossless, jobs, exeFolder);
         if (result != kUseReferencePath) {
             return result;
         }

@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "base/text_format.h"
 #include "data/object_loader.h"
@@ -106,6 +108,17 @@ CDirectTextWriter::CDirectTextWriter(const CTypeDatabase& database, const CBuilt
             plan = new CPlan;
             plan->type = type;
         }
+    }
+}
+
+CDirectTextWriter::CDirectTextWriter(const CDirectTextWriter& sameTypes, bool)
+    : database_(sameTypes.database_), builtinTypes_(sameTypes.builtinTypes_), namesInstalled_(sameTypes.namesInstalled_)
+{
+    plans_.Rehash(sameTypes.plans_.Count());
+    for (const auto& entry : sameTypes.plans_) {
+        CPlan* plan = new CPlan;
+        plan->type = entry.value->type;
+        plans_.FindOrInsert(entry.key) = plan;
     }
 }
 
@@ -533,14 +546,17 @@ bool CDirectTextWriter::Fields(CPlan& plan, uint32_t depth)
 }
 
 template <bool kText>
-bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, TArray<uint64_t>* found)
+bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t start, uint64_t end,
+                                uint64_t maxObjects, uint64_t nodeBudget, TArray<uint64_t>* found)
 {
     CBitReader reader(data, size);
+    reader.SetPosition(start);
     reader_ = &reader;
-    nodesLeft_ = kNodesPerBit * reader.BitsLeft() + kNodeAllowance;
+    nodeBudget_ = nodeBudget;
+    nodesLeft_ = nodeBudget;
     failure_ = Failure::kNone;
     // Objects follow back to back until fewer than 32 bits remain; the rest is padding.
-    while (reader.BitsLeft() >= 32) {
+    for (uint64_t count = 0; reader.BitsLeft() >= 32 && reader.Position() < end && count < maxObjects; ++count) {
         uint32_t typeHash = reader.ReadBits(32);
         uint32_t objectId = reader.ReadBits(32);
         CPlan* plan = PlanFor(typeHash);
@@ -553,7 +569,7 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, TArray<uint6
             }
             WriteObjectHeader(*plan->type, objectId, out_);
         } else {
-            if (!found->Append(uint64_t{objectId} << 32 | typeHash)) {
+            if (found != nullptr && !found->Append(uint64_t{objectId} << 32 | typeHash)) {
                 return Fail(Failure::kInvalid);
             }
         }
@@ -565,34 +581,157 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, TArray<uint6
             if (TooLong()) {
                 return Fail(Failure::kInvalid);
             }
-            if (out_.Length() >= pieceSize_) {
+            if (sink_ != nullptr && out_.Length() >= pieceSize_) {
                 Flush();
             }
         }
     }
     reader_ = nullptr;
+    if (end != UINT64_MAX && reader.Position() != end) {
+        return Fail(Failure::kMisplaced);
+    }
     return true;
 }
 
+namespace {
+
+// The node budget of loading the whole object data.
+uint64_t NodeBudgetFor(uint64_t size) { return kNodesPerBit * (size * 8) + kNodeAllowance; }
+
+// A part's start is taken once this many objects (or all up to the end) read well from
+// it, within this many nodes.
+constexpr uint64_t kObjectsToTrustAStart = 8;
+constexpr uint64_t kNodesToTrustAStart = 1u << 20;
+// How far a part's start is looked for past the point where the part would begin, and
+// how many places that begin with a known type hash are tried at most.
+constexpr uint64_t kStartSearchBits = uint64_t{8} << 16;
+constexpr uint64_t kStartsToTry = 64;
+
+}  // namespace
+
 bool CDirectTextWriter::GatherObjects(const uint8_t* data, uint64_t size, TArray<uint64_t>& found)
 {
-    return Objects<false>(data, size, &found);
+    return Objects<false>(data, size, 0, UINT64_MAX, UINT64_MAX, NodeBudgetFor(size), &found);
+}
+
+bool CDirectTextWriter::WriteRange(const uint8_t* data, uint64_t size, uint64_t start, uint64_t end,
+                                   uint64_t maxLength, uint64_t pieceSize, TextSink sink, void* context)
+{
+    maxLength_ = maxLength;
+    taken_ = 0;
+    out_.Clear(false);
+    if (sink != nullptr) {
+        out_.Reserve(pieceSize + (pieceSize >> 3));
+    }
+    // The objects are printed one at a time; the text goes out whenever a piece is full.
+    pieceSize_ = pieceSize;
+    sink_ = sink;
+    sinkContext_ = context;
+    bool written = Objects<true>(data, size, start, end, UINT64_MAX, NodeBudgetFor(size), nullptr);
+    if (written && sink != nullptr) {
+        Flush();
+    }
+    return written;
 }
 
 bool CDirectTextWriter::WriteText(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize,
                                   TextSink sink, void* context)
 {
-    maxLength_ = maxLength;
-    taken_ = 0;
-    out_.Clear(false);
-    out_.Reserve(pieceSize + (pieceSize >> 3));
-    // The objects are printed one at a time; the text goes out whenever a piece is full.
-    pieceSize_ = pieceSize;
-    sink_ = sink;
-    sinkContext_ = context;
-    bool written = Objects<true>(data, size, nullptr);
-    if (written) {
-        Flush();
+    return WriteRange(data, size, 0, UINT64_MAX, maxLength, pieceSize, sink, context);
+}
+
+uint64_t CDirectTextWriter::FindObjectStart(const uint8_t* data, uint64_t size, uint64_t from, uint64_t to)
+{
+    uint64_t tried = 0;
+    for (uint64_t bit = from; bit < to && size * 8 - bit >= 64 && tried < kStartsToTry; ++bit) {
+        CBitReader reader(data, size);
+        reader.SetPosition(bit);
+        if (plans_.Find(reader.ReadBits(32)) == nullptr) {
+            continue;
+        }
+        ++tried;
+        if (Objects<false>(data, size, bit, UINT64_MAX, kObjectsToTrustAStart, kNodesToTrustAStart, nullptr)) {
+            return bit;
+        }
     }
-    return written;
+    return UINT64_MAX;
+}
+
+bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uint64_t maxLength,
+                                         uint64_t pieceSize, TextSink sink, void* context, unsigned jobs,
+                                         uint64_t minBytesPerJob, bool* startAgain)
+{
+    *startAgain = false;
+    uint64_t parts = size / (minBytesPerJob == 0 ? 1 : minBytesPerJob);
+    parts = parts < jobs ? parts : jobs;
+    // The parts' starts in bits, then the end; a part whose start is not found joins the
+    // part before it.
+    TArray<uint64_t> starts;
+    starts.Append(0);
+    for (uint64_t k = 1; k < parts; ++k) {
+        uint64_t from = size * k / parts * 8;
+        uint64_t start = from > starts[starts.Count() - 1] ? FindObjectStart(data, size, from, from + kStartSearchBits)
+                                                            : UINT64_MAX;
+        if (start != UINT64_MAX) {
+            starts.Append(start);
+        }
+    }
+    if (starts.Count() < 2) {
+        return WriteText(data, size, maxLength, pieceSize, sink, context);
+    }
+    starts.Append(UINT64_MAX);
+    uint64_t helpers = starts.Count() - 2;
+    TArray<CDirectTextWriter*> writers;
+    TArray<uint8_t> written;
+    writers.Reserve(helpers);
+    written.Reserve(helpers);
+    for (uint64_t i = 0; i < helpers; ++i) {
+        writers.Append(new CDirectTextWriter(*this, true));
+        written.Append(0);
+    }
+    // Each helper prints its part into its own text on a thread of its own (or, when no
+    // thread can be had, here once the first part is printed).
+    auto run = [&](uint64_t i) {
+        written[i] = writers[i]->WriteRange(data, size, starts[i + 1], starts[i + 2], maxLength, UINT64_MAX,
+                                            nullptr, nullptr) ? 1 : 0;
+    };
+    TArray<std::thread*> threads;
+    threads.Reserve(helpers);
+    for (uint64_t i = 0; i < helpers; ++i) {
+        std::thread* thread = nullptr;
+        try {
+            thread = new std::thread(run, i);
+        } catch (const std::system_error&) {
+            thread = nullptr;
+        }
+        threads.Append(thread);
+    }
+    bool first = WriteRange(data, size, 0, starts[1], maxLength, pieceSize, sink, context);
+    bool complete = first;
+    uint64_t nodes = nodeBudget_ - nodesLeft_;
+    uint64_t length = taken_;
+    for (uint64_t i = 0; i < helpers; ++i) {
+        if (threads[i] != nullptr) {
+            threads[i]->join();
+            delete threads[i];
+        } else {
+            run(i);
+        }
+        const CDirectTextWriter& helper = *writers[i];
+        complete = complete && written[i] != 0;
+        nodes += helper.nodeBudget_ - helper.nodesLeft_;
+        length += helper.out_.Length();
+    }
+    // One pass over the whole data would have had one node budget and one text limit.
+    complete = complete && nodes <= NodeBudgetFor(size) && length <= maxLength;
+    for (uint64_t i = 0; i < helpers; ++i) {
+        if (complete) {
+            sink(context, writers[i]->out_.Data(), writers[i]->out_.Length());
+        }
+        delete writers[i];
+    }
+    // Only the first part starts where the data starts: its own failure is the data's
+    // (unless it did not end where the second began); any other part's may be the split's.
+    *startAgain = !complete && (first || failure_ == Failure::kMisplaced);
+    return complete;
 }

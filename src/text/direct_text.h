@@ -28,6 +28,9 @@ public:
         // with two fields of one name hash, whose printed values the writer finds by
         // name).
         kUnsupported,
+        // A part of the data (printed on a thread of its own) did not end where the next
+        // part began: the data must be printed as one.
+        kMisplaced,
     };
 
     // Receives the text in pieces, in order.
@@ -37,6 +40,9 @@ public:
     // table), even when types are added to it afterwards for the names' sake; the
     // database and the map must outlive the writer.
     CDirectTextWriter(const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes);
+    // A writer of the same types as another (and the same choice about names), with plans
+    // of its own, for a thread of its own.
+    explicit CDirectTextWriter(const CDirectTextWriter& sameTypes, bool);
     ~CDirectTextWriter();
     CDirectTextWriter(const CDirectTextWriter&) = delete;
     CDirectTextWriter& operator=(const CDirectTextWriter&) = delete;
@@ -51,6 +57,15 @@ public:
     // text would pass maxLength bytes.
     bool WriteText(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize, TextSink sink,
                    void* context);
+    // WriteText with up to jobs threads, each printing a part of the data of at least
+    // minBytesPerJob bytes: the parts start where a scan finds objects that read well one
+    // after another, and each part must end exactly where the next begins. The parts'
+    // texts are handed to the sink in order (the first as it is printed, the others
+    // once whole). True when the text is complete. False when it is not: *startAgain then
+    // tells whether that was for the split alone (the text handed over must be dropped
+    // and the data printed by WriteText afresh) or the data, as WriteText would have found.
+    bool WriteTextInParts(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize,
+                          TextSink sink, void* context, unsigned jobs, uint64_t minBytesPerJob, bool* startAgain);
     Failure LastFailure() const { return failure_; }
 
     struct CPlan;
@@ -58,8 +73,17 @@ public:
     struct CValueStep;
 
 private:
+    // The objects from bit start (an object's start) while they start before bit end, with
+    // at most maxObjects of them and a node budget; a part that must end at end fails
+    // (kMisplaced) when its last object ends elsewhere.
     template <bool kText>
-    bool Objects(const uint8_t* data, uint64_t size, TArray<uint64_t>* found);
+    bool Objects(const uint8_t* data, uint64_t size, uint64_t start, uint64_t end, uint64_t maxObjects,
+                 uint64_t nodeBudget, TArray<uint64_t>* found);
+    // Prints the objects of one part; the text stays in out_ when sink is null.
+    bool WriteRange(const uint8_t* data, uint64_t size, uint64_t start, uint64_t end, uint64_t maxLength,
+                    uint64_t pieceSize, TextSink sink, void* context);
+    // The first bit from from to before to where a few objects read well, or UINT64_MAX.
+    uint64_t FindObjectStart(const uint8_t* data, uint64_t size, uint64_t from, uint64_t to);
     template <bool kText>
     bool Fields(CPlan& plan, uint32_t depth);
     template <bool kText>
@@ -95,6 +119,8 @@ private:
     bool namesInstalled_;
     CBitReader* reader_ = nullptr;
     uint64_t nodesLeft_ = 0;
+    // The node budget of the last pass, and what it left.
+    uint64_t nodeBudget_ = 0;
     CStringBufferA out_;
     uint64_t taken_ = 0;
     uint64_t maxLength_ = UINT64_MAX;

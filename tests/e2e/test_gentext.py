@@ -297,3 +297,47 @@ def test_gentext_example_in_repository(tool):
     example = os.path.join(HERE, "..", "..", "examples", "example.bin")
     expect(read(example) == fx.example_file(), "examples/example.bin is vlmfixtures.example_file()")
     convert(tool, fx.example_types(), fx.example_objects(), None, "example.bin")
+
+
+GENTEXT_HELP = (b"Generate text from bin file\n<Input file> [output file]\n<Input file> - Input .bin file\n"
+                b"[output file] - Output text file, defaults to inputfile.txt\n")
+
+
+def test_gentext_jobs(tool):
+    # A file large enough to be split over threads: the same text with any count of
+    # threads, in either order of the options; the same failure for a damaged part.
+    # Objects of whole bytes (fixed-width fields only), so that the file is a few distinct
+    # objects' bytes repeated and its text their texts repeated.
+    record = fx.CompositeType("cRecord", [fx.Field("Id", "cInt"), fx.Field("Pos", "cVector3"),
+                                          fx.Field("Tag", "cHash"), fx.Field("Ref", "cPointer"),
+                                          fx.Field("Mask", "cSpeakerMask"), fx.Field("Rot", "cQuat")])
+    rng = random.Random(17)
+    table = fx.HEADER + fx.type_table([record])
+    pieces = []
+    for k in range(50):
+        obj = fx.Obj(record, k + 1, fx.random_values(record, rng))
+        pieces.append((fx.object_file([record], [obj])[len(table):], fx.gentext([record], [obj])))
+    picks = [rng.randrange(len(pieces)) for _ in range(30000)]
+    data = table + b"".join(pieces[i][0] for i in picks)
+    expected = b"".join(pieces[i][1] for i in picks)
+    expect(len(data) > 3 * 256 * 1024, "fixture: a file of more than three parts (%d bytes)" % len(data))
+    write(tool.path("many.bin"), data)
+    for options in (["--jobs", "1"], ["--jobs", "2"], ["--jobs", "3"], [], ["--LOSSLESS", "--jobs", "2"]):
+        with tool.row(options=" ".join(options)):
+            expect_run(tool, ["gentext"] + options + ["many.bin", "out.txt"], 0, success("out.txt"))
+            if "--LOSSLESS" not in options:
+                expect(read(tool.path("out.txt")) == expected, "the text")
+    lossless = read(tool.path("out.txt"))
+    expect_run(tool, ["gentext", "--lossless", "--jobs", "1", "many.bin", "out.txt"], 0, success("out.txt"))
+    expect(read(tool.path("out.txt")) == lossless, "lossless text on two threads")
+    # A damaged object in the last quarter: the tool says what one thread says.
+    damaged = bytearray(data)
+    damaged[len(data) * 7 // 8:len(data) * 7 // 8 + 64] = b"\xa5" * 64
+    write(tool.path("damaged.bin"), bytes(damaged))
+    for jobs in ("1", "2"):
+        with tool.row(jobs=jobs):
+            expect_run(tool, ["gentext", "--jobs", jobs, "damaged.bin", "bad.txt"], 1, b"Failed to load objects.\r\n")
+            expect(not os.path.exists(tool.path("bad.txt")), "no text for a damaged file")
+    for options in (["--jobs"], ["--jobs", "0"], ["--jobs", "two"], ["--jobs", "2x"], ["--jobs", "-1"]):
+        with tool.row(options=" ".join(options)):
+            expect_run(tool, ["gentext"] + options + ["many.bin"], 2, GENTEXT_HELP)

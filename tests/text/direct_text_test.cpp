@@ -178,16 +178,16 @@ TEST(DirectText, PrintsWhatTheReferencePathPrintsForEveryBuiltInTypeAndEncoding)
 }
 
 // A file of several objects of the example types: the pieces join into the whole text.
-std::vector<uint8_t> ThreeObjects()
+std::vector<uint8_t> ManyObjects(uint32_t count)
 {
     CByteBuffer buffer;
     CBitWriter writer(buffer);
-    for (uint32_t id = 1; id <= 3; ++id) {
+    for (uint32_t id = 1; id <= count; ++id) {
         writer.WriteBits(NameHash("cOuter"), 32);
         writer.WriteBits(id, 32);
         writer.WriteBits(id * 1000u, 32);  // Count
-        writer.WriteVarUInt(id);           // Values: id floats
-        for (uint32_t i = 0; i < id; ++i) {
+        writer.WriteVarUInt(id % 7);       // Values: a few floats
+        for (uint32_t i = 0; i < id % 7; ++i) {
             writer.WriteFloat(0.1f * static_cast<float>(i));
         }
         writer.WriteBits(1, 32);  // Label: a marker, then the string
@@ -195,6 +195,8 @@ std::vector<uint8_t> ThreeObjects()
     }
     return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Used());
 }
+
+std::vector<uint8_t> ThreeObjects() { return ManyObjects(3); }
 
 struct ThreeObjectTypes {
     CTypeDatabase database;
@@ -305,6 +307,59 @@ TEST(DirectText, ResolvesTypesAsTheDatabaseStoodWhenItWasMade)
     Pieces pieces;
     EXPECT_FALSE(writer.WriteText(buffer.Data(), buffer.Used(), UINT64_MAX, 64, Pieces::Take, &pieces));
     EXPECT_EQ(writer.LastFailure(), CDirectTextWriter::Failure::kInvalid);
+}
+
+TEST(DirectText, PartsOnThreadsJoinIntoTheWholeText)
+{
+    ThreeObjectTypes types;
+    std::vector<uint8_t> data = ManyObjects(400);
+    std::string reference;
+    ASSERT_TRUE(ReferenceText(types.database, data, &reference));
+    for (unsigned jobs : {1u, 2u, 3u, 8u}) {
+        CDirectTextWriter writer(types.database, Builtins());
+        Pieces pieces;
+        bool startAgain = true;
+        ASSERT_TRUE(writer.WriteTextInParts(data.data(), data.size(), UINT64_MAX, 256, Pieces::Take, &pieces, jobs,
+                                            64, &startAgain))
+            << jobs;
+        EXPECT_FALSE(startAgain);
+        EXPECT_EQ(pieces.text, reference) << jobs;
+    }
+    // The text limit and the node budget hold for the parts together, as for one pass.
+    CDirectTextWriter writer(types.database, Builtins());
+    Pieces pieces;
+    bool startAgain = false;
+    EXPECT_FALSE(writer.WriteTextInParts(data.data(), data.size(), reference.size() - 1, 256, Pieces::Take, &pieces,
+                                         4, 64, &startAgain));
+}
+
+TEST(DirectText, PartsThatFailTellWhetherToStartAgain)
+{
+    ThreeObjectTypes types;
+    std::vector<uint8_t> data = ManyObjects(400);
+    struct Case {
+        const char* name;
+        size_t damaged;  // the byte whose type hash is broken
+        bool startAgain;
+    };
+    // An object near the start is unknown to every pass; one in a later part is found by
+    // its thread, whose start a single pass cannot confirm.
+    const Case cases[] = {{"in the first part", 0, false}, {"in the last part", data.size() * 7 / 8, true}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> broken = data;
+        for (size_t i = c.damaged; i < c.damaged + 40 && i < broken.size(); ++i) {
+            broken[i] = 0xA5;
+        }
+        std::string reference;
+        EXPECT_FALSE(ReferenceText(types.database, broken, &reference)) << c.name;
+        CDirectTextWriter writer(types.database, Builtins());
+        Pieces pieces;
+        bool startAgain = !c.startAgain;
+        EXPECT_FALSE(writer.WriteTextInParts(broken.data(), broken.size(), UINT64_MAX, 256, Pieces::Take, &pieces,
+                                             4, 64, &startAgain))
+            << c.name;
+        EXPECT_EQ(startAgain, c.startAgain) << c.name;
+    }
 }
 
 TEST(DirectText, GathersEachObjectsIdAndType)

@@ -25,6 +25,13 @@ uint32_t IdentifierHash(const CLexer& lexer)
     return NameHash(lexer.IdentifierText().Data());
 }
 
+// A type or field name: an identifier, or an extended identifier for a name that is not
+// one (the text writer quotes such names).
+bool IsName(uint32_t t)
+{
+    return t == TOKEN_IDENTIFIER || t == TOKEN_EXTENDED_IDENTIFIER;
+}
+
 // A node set up as a composite value of the type, or null when the pool has none.
 CValueNode* NewCompositeNode(uint32_t typeHash, uint32_t nameHash)
 {
@@ -118,7 +125,7 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc&
         const bool isPointer = field.typeHash == kHashCPointer;
         for (;;) {
             if (isPointer) {
-                if (t != TOKEN_STRING && t != TOKEN_IDENTIFIER) {
+                if (t != TOKEN_STRING && !IsName(t)) {
                     lexer.Error("Expected string, identifier or ']', got %s.", TokenName(t));
                     return false;
                 }
@@ -137,7 +144,7 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc&
             }
             SetupNode(element, field.typeHash, 0, false, builtin->GetStorageType());
             AppendChild(&arrayNode, element);
-            bool parsed = isPointer && t == TOKEN_IDENTIFIER ? ParseObject(context, *element, depth)
+            bool parsed = isPointer && IsName(t) ? ParseObject(context, *element, depth)
                                                              : ParseValue(context, *builtin, *element, field);
             if (!parsed) {
                 return false;
@@ -199,7 +206,7 @@ bool ParseFieldValue(CParseContext& context, CValueNode& node, const CFieldDesc&
     if (const CBuiltinType* builtin = FindBuiltinType(*context.builtinTypeMap, field.typeHash)) {
         const bool isPointer = field.typeHash == kHashCPointer;
         if (isPointer) {
-            if (t != TOKEN_STRING && t != TOKEN_IDENTIFIER) {
+            if (t != TOKEN_STRING && !IsName(t)) {
                 lexer.Error("Expected string or identifier, got %s.", TokenName(t));
                 return false;
             }
@@ -214,7 +221,7 @@ bool ParseFieldValue(CParseContext& context, CValueNode& node, const CFieldDesc&
         }
         SetupNode(value, field.typeHash, field.nameHash, false, builtin->GetStorageType());
         AppendChild(&node, value);
-        if (isPointer && t == TOKEN_IDENTIFIER) {
+        if (isPointer && IsName(t)) {
             return ParseObject(context, *value, depth);
         }
         return ParseValue(context, *builtin, *value, field);
@@ -251,7 +258,7 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
         if (t == TOKEN_RBRACE) {
             return true;
         }
-        if (t != TOKEN_IDENTIFIER) {
+        if (!IsName(t)) {
             lexer.Error("Expected identifier or '}', got %s.", TokenName(t));
             return false;
         }
@@ -281,7 +288,7 @@ int ParseNextObject(CParseContext& context)
     if (t == TOKEN_EOF) {
         return 0;
     }
-    if (t != TOKEN_IDENTIFIER) {
+    if (!IsName(t)) {
         lexer.Error("Expected identifier, got %s.", TokenName(t));
         return -1;
     }

@@ -37,6 +37,9 @@ read_back(field, value)                the value the tool holds after decoding t
 value_text(field, value, lookup) -> (text as written between the quotes, comment or None)
 escape_string(b), extended_identifier(b), comment_text(b)
                                        the three escaping forms of the text
+name_text(name) -> bytes               a type or field name as written: plain, or quoted
+                                       as an extended identifier when the lexer would not
+                                       read it back as itself
 BUILTIN_TYPES                          the 48 built-in type names, in registration order
 ENCODINGS                              built-in type name -> encodings its binary form supports
 random_value(type_name, field, rng, exact=False)
@@ -563,6 +566,25 @@ def extended_identifier(name):
     return b"'" + _escape(name, _IDENT, True) + b"'"
 
 
+def _is_plain_identifier(name):
+    """Whether the lexer reads name back as this same identifier."""
+    if not name or name in (b"true", b"false"):
+        return False
+    first, rest = name[:1], name[1:]
+    letters = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_"
+    return first in letters and all(c in letters + b"0123456789@" for c in rest)
+
+
+def name_text(name):
+    """A type or field name as the text writes it: plain identifiers as they are, every
+    other name as an extended identifier (a zero byte as \\x00)."""
+    name = _bytes(name)
+    if _is_plain_identifier(name):
+        return name
+    parts = name.split(b"\x00")
+    return b"'" + b"\\x00".join(_escape(part, _IDENT, True) for part in parts) + b"'"
+
+
 def escape_string(text):
     return _escape(text, _STRING, True)
 
@@ -875,8 +897,13 @@ class Names:
         ids, en = ids or {}, en or {}
         string_kinds = {name_hash(t) for t in STRING_HASH_TYPES}
 
+        def hashes_back(name, h):
+            # A name printed for a value is read back as its hash: one that is not the
+            # value is no name, and the next source is asked.
+            return name is not None and name_hash(name.split(b"\x00")[0]) == h
+
         def name_of(h):
-            if h in types_by_hash:
+            if h in types_by_hash and hashes_back(types_by_hash[h].name, h):
                 return types_by_hash[h].name
             return names.get(h)
 
@@ -888,12 +915,10 @@ class Names:
                 if obj is None or obj.type.name_hash not in types_by_hash:
                     return None
                 return types_by_hash[obj.type.name_hash].name
-            if kind in string_kinds:
-                if ids.get(h) is not None:
-                    return ids[h]
-                return name_of(h)
             if kind == KIND_TEXT:
                 return en.get(h)
+            if kind in string_kinds and hashes_back(ids.get(h), h):
+                return ids[h]
             return name_of(h)
         return lookup
 
@@ -926,7 +951,7 @@ def _leaf_line(field, value, lookup):
 def _text_fields(out, type, values, lookup, depth):
     for field in type.fields:
         value = _field_value(_keyed(values), field)
-        out += _indent(depth) + field.name + b" = "
+        out += _indent(depth) + name_text(field.name) + b" = "
         if field.count == 0:
             if field.is_builtin:
                 out += _leaf_line(field, value, lookup)
@@ -964,9 +989,9 @@ def gentext(types, objects, names=None):
         type = db[obj.type.name_hash]
         name = lookup(obj.object_id, KIND_OBJECT_NAME) if lookup else None
         if name is not None:
-            out += type.name + b" /* %d */ " % obj.object_id + extended_identifier(name) + b" {\r\n"
+            out += name_text(type.name) + b" /* %d */ " % obj.object_id + extended_identifier(name) + b" {\r\n"
         else:
-            out += type.name + b" %d {\r\n" % obj.object_id
+            out += name_text(type.name) + b" %d {\r\n" % obj.object_id
         _text_fields(out, type, obj.values, lookup, 1)
         out += b"}\r\n"
     return bytes(out)

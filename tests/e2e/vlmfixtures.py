@@ -42,7 +42,7 @@ name_text(name) -> bytes               a type or field name as written: plain, o
                                        read it back as itself
 BUILTIN_TYPES                          the 48 built-in type names, in registration order
 ENCODINGS                              built-in type name -> encodings its binary form supports
-random_value(type_name, field, rng, exact=False)
+random_value(type_name, field, rng, exact=False, odd=False)
                                        a random value of the type for the field's encoding
 random_values(type, rng, exact=False)  random values for every field of a composite type
 every_type_fields()                    fields covering every built-in type and encoding,
@@ -427,10 +427,9 @@ def encode_value(w, field, value):
         elif enc == 1:
             w.bits(_int_range_q(field, value), _int_range_bits(field))
         else:
-            v = value & ((1 << width) - 1)
-            if not field.unsigned:
-                v = _signed(v, width) & 0xFFFFFFFF
-            w.varuint(v)
+            # The value's own bits at the type's width, which a reader sign-extends for a
+            # signed field.
+            w.varuint(value & ((1 << width) - 1))
     elif t in HASH_TYPES or t == "cPointer":
         w.u32(value)
     elif t in ("cFloat", "cAngle"):
@@ -643,11 +642,13 @@ def value_text(field, value, lookup):
     raise ValueError("not a built-in type: %r" % t)
 
 
-def random_value(type_name, field, rng, exact=False):
+def random_value(type_name, field, rng, exact=False, odd=False):
     """A random value of the type for the field's encoding. Floats of raw encodings are
     arbitrary singles, whose six-digit text need not give the same bits back; with exact
     they are multiples of 1/4 below 10000 in magnitude, which it does. Quantised
-    encodings store the nearest step (read_back gives it)."""
+    encodings store the nearest step (read_back gives it). With odd, encoding-3 bytes and
+    shorts take any bits (negative when signed) and raw float components may be
+    infinities or NaNs (the quiet NaN of either sign)."""
     t = type_name
     if t == "cGameObjectHnd":
         return (rng.getrandbits(32), rng.getrandbits(32))
@@ -662,6 +663,8 @@ def random_value(type_name, field, rng, exact=False):
             v = rng.randint(mn, mx)
             return v & ((1 << width) - 1)
         if field.encoding == 3:
+            if odd and width < 32:
+                return rng.getrandbits(width)
             return rng.randint(0, (1 << (width - 1)) - 1 if width < 32 else (1 << 31) - 1)
         return rng.getrandbits(width)
     if t in HASH_TYPES or t == "cPointer":
@@ -678,6 +681,8 @@ def random_value(type_name, field, rng, exact=False):
             if t == "cQuat" and field.encoding == 7:
                 return rng.uniform(-1.1, 1.1)
             sign = rng.choice((-1.0, 1.0))
+            if odd and rng.random() < 0.2 and not (t == "cVector3" and field.encoding == 8):
+                return math.copysign(rng.choice((math.inf, math.nan)), sign)
             if exact:
                 return sign * rng.randint(0, 39999) / 4.0
             return f32(sign * rng.choice((0.0, 1.0, 0.5, rng.uniform(0.001, 1000.0),

@@ -8,7 +8,7 @@
 #include "app/commands.h"
 #include "app/file_io.h"
 #include "app/folder_scan.h"
-#include "data/type_database.h"
+#include "format/type_database.h"
 #include "data/type_library.h"
 #include "data/type_table.h"
 #include "platform/platform.h"

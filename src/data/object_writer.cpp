@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "data/bit_stream.h"
+#include "format/bit_stream.h"
 #include "data/type_table.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/byte_buffer.h"
-#include "data/type_database.h"
+#include "format/type_database.h"
 
 // The magic, read and written as a little-endian 32-bit value: the bytes "BILT".
 constexpr uint32_t kTypeLibraryMagic = 0x544C4942u;

@@ -6,7 +6,7 @@
 #include "base/text_format.h"
 #include "base/utf8.h"
 #include "names/name_hash.h"
-#include "text/escape.h"
+#include "format/escape.h"
 
 namespace {
 

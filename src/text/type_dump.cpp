@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "names/name_hash.h"
-#include "text/escape.h"
+#include "format/escape.h"
 
 namespace {
 

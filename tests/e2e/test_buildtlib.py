@@ -107,10 +107,11 @@ def test_buildtlib_without_object_files(tool):
     _write(tool.path("empty", "readme.txt"), _object_file([_type("cText", 1, [])]))
     _write(tool.path("empty", "nothing here", "fake.bin"), b"\0\0\0\0v001" + vf.type_table([]))
     for folder in ("empty", "empty/"):
-        expect_run(tool, ["buildtlib", folder, "out.tl"], 0, _success("out.tl"),
-                   b"Warning: no object files found in \"" + folder.encode() + b"\".\n")
-        written = _read(tool.path("out.tl"))
-        expect(written == library, "%s: library %s" % (folder, written.hex()))
+        with tool.row(folder=folder):
+            expect_run(tool, ["buildtlib", folder, "out.tl"], 0, _success("out.tl"),
+                       b"Warning: no object files found in \"" + folder.encode() + b"\".\n")
+            written = _read(tool.path("out.tl"))
+            expect(written == library, "%s: library %s" % (folder, written.hex()))
 
 
 def test_buildtlib_game_folder_that_cannot_be_opened(tool):
@@ -123,11 +124,12 @@ def test_buildtlib_game_folder_that_cannot_be_opened(tool):
     good = _read(tool.path("VLM.tl"))
     for folder in ("gmae", os.path.join("gmae", "levels"), "game.bin", "game.bin/", "game/one.bin",
                    tool.path("no such folder")):
-        expect_run(tool, ["buildtlib", folder], 1, b"Failed to open game folder \"" + folder.encode() + b"\".\n")
-        expect(_read(tool.path("VLM.tl")) == good, "%s: the library is left as it was" % folder)
-        expect_run(tool, ["buildtlib", folder, "new.tl"], 1,
-                   b"Failed to open game folder \"" + folder.encode() + b"\".\n")
-        expect(not os.path.exists(tool.path("new.tl")), "%s: no library written" % folder)
+        with tool.row(folder=folder):
+            failed = b"Failed to open game folder \"" + folder.encode() + b"\".\n"
+            expect_run(tool, ["buildtlib", folder], 1, failed)
+            expect(_read(tool.path("VLM.tl")) == good, "%s: the library is left as it was" % folder)
+            expect_run(tool, ["buildtlib", folder, "new.tl"], 1, failed)
+            expect(not os.path.exists(tool.path("new.tl")), "%s: no library written" % folder)
     expect(sorted(os.listdir(tool.work)) == ["VLM.tl", "game", "game.bin"], "no stray files")
 
 
@@ -175,7 +177,8 @@ def test_buildtlib_merge_follows_scan_order(tool):
         "bin": _object_file([_type("cNoDot", 1, [])]),
     }
     for name, data in adding_nothing.items():
-        _write(tool.path("game", name), data)
+        with tool.row(name=name):
+            _write(tool.path("game", name), data)
     if hasattr(os, "mkfifo"):
         os.mkfifo(tool.path("game", "pipe.bin"))  # no writer: opening it must not wait
 
@@ -209,7 +212,8 @@ def test_buildtlib_tables_larger_than_a_first_read(tool):
                                      tail=b"\x01" * 70000)),
     ]
     for name, data in files:
-        _write(tool.path("huge", name), data)
+        with tool.row(name=name):
+            _write(tool.path("huge", name), data)
     expect(len(vf.type_table(big)) > 65536 and cut_at > 40000, "fixture: tables past several reads")
     met = big + broken[:kept] + many("cBig", 10, 0x9000) + many("cBroken", 500, 0x9100)
     expect_run(tool, ["buildtlib", "huge", "huge.tl"], 0, _success("huge.tl"))
@@ -234,7 +238,8 @@ def test_buildtlib_output_cannot_be_written(tool):
     _write(tool.path("game", "one.bin"), _object_file([_type("cOne", 7, [])]))
     os.makedirs(tool.path("taken"))
     for output in ("taken", os.path.join("no such folder", "out.tl")):
-        expect_run(tool, ["buildtlib", "game", output], 1, b"Failed to write \"" + output.encode() + b"\".\n")
+        with tool.row(output=output):
+            expect_run(tool, ["buildtlib", "game", output], 1, b"Failed to write \"" + output.encode() + b"\".\n")
     expect(not os.path.exists(tool.path("no such folder")), "no folder created")
     expect(sorted(os.listdir(tool.work)) == ["game", "taken"], "no stray files")
 

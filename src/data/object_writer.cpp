@@ -13,7 +13,7 @@ namespace {
 
 
 // Images are built in a block this large from the start, so ordinary files never move.
-constexpr uint64_t kInitialImageSize = 0x1000000;
+constexpr uint64_t kInitialImageSize = uint64_t{16} << 20;
 
 // A count written as a varuint must stay below 2^31.
 constexpr uint64_t kMaxElementCount = 0x7FFFFFFF;

@@ -174,7 +174,7 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc&
     // negative one, which no count can equal.
     const int64_t limit = static_cast<int32_t>(field.maxCount);
     int64_t count = 0;
-    const CBuiltinType* builtin = FindBuiltinType(*context.builtinTypeMap, field.typeHash);
+    const auto [builtin, type] = FindFieldType(*context.builtinTypeMap, *context.typeDatabase, field.typeHash);
     uint32_t t = lexer.NextToken();
     if (t == TOKEN_RBRACKET) {
         return true;
@@ -193,7 +193,6 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc&
             }
         }
     }
-    const CCompositeType* type = context.typeDatabase->Find(field.typeHash);
     if (type == nullptr) {
         lexer.Error("Unknown type: %u", field.typeHash);
         return false;
@@ -235,11 +234,11 @@ bool ParseFieldValue(CParseContext& context, CValueNode& node, const CFieldDesc&
         AppendChild(&node, arrayNode);
         return ParseArray(context, *arrayNode, field, depth);
     }
-    if (const CBuiltinType* builtin = FindBuiltinType(*context.builtinTypeMap, field.typeHash)) {
+    const auto [builtin, type] = FindFieldType(*context.builtinTypeMap, *context.typeDatabase, field.typeHash);
+    if (builtin != nullptr) {
         return ExpectValueToken(lexer, field.typeHash == kHashCPointer, t, false) &&
                ParseBuiltinValue(context, node, *builtin, field, field.nameHash, t, depth);
     }
-    const CCompositeType* type = context.typeDatabase->Find(field.typeHash);
     if (type == nullptr) {
         lexer.Error("Unknown type: %u", field.typeHash);
         return false;

@@ -16,8 +16,6 @@
 namespace {
 
 
-constexpr const char* kDefaultLibraryName = "VLM.tl";
-
 // Only a file's header and type table are used, so a file is read from its start in
 // parts of growing size until its table is whole: most tables fit the first part, and
 // the object data after them, most of a game folder's bytes, is never read.
@@ -135,7 +133,7 @@ int RunBuildTypelib(int argc, char** argv)
         return kExitUsage;
     }
     const char* gameFolder = argv[0];
-    const char* outputName = argc >= 2 ? argv[1] : kDefaultLibraryName;
+    const char* outputName = argc >= 2 ? argv[1] : kTypeLibraryFileName;
 
     CBuildProgress progress;
     BinFileList files;

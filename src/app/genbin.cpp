@@ -48,7 +48,7 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
 
     // The library is looked for beside the executable only, and a missing or damaged one
     // is reported before the input is opened.
-    JoinPath(exeFolder, "VLM.tl", text);
+    JoinPath(exeFolder, kTypeLibraryFileName, text);
     if (!LoadFile(text.Data(), library)) {
         printf("Failed to load VLM.tl, make sure it's in the same folder as VLMBinTool.exe.\r\n");
         return kExitFailure;

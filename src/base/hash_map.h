@@ -21,8 +21,6 @@ public:
         uint32_t hash;
     };
 
-    static constexpr uint64_t kNone = UINT64_MAX;
-
     // The mixed key that chooses the bucket: a bijection of the 32-bit keys, so distinct
     // keys never share a mixed value.
     static uint32_t Mix(uint32_t key)
@@ -121,7 +119,6 @@ public:
     Entry* end() { return entries_ + count_; }
     const Entry* begin() const { return entries_; }
     const Entry* end() const { return entries_ + count_; }
-    Entry& EntryAt(uint64_t i) { return entries_[i]; }
 
     // The most entries that share one bucket (0 when empty): how long a search can take.
     uint64_t LongestChain() const

@@ -47,7 +47,6 @@ public:
     uint64_t Position() const { return position_; }
     // The caller only moves back to a position it has seen.
     void SetPosition(uint64_t position) { position_ = position; }
-    uint64_t SizeInBits() const { return size_ * 8; }
     uint64_t BitsLeft() const { return size_ * 8 - position_; }
     bool Failed() const { return failed_; }
     void Fail() { failed_ = true; }

@@ -4,17 +4,8 @@
 
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "names/name_hash.h"
-
-namespace {
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-}  // namespace
 
 bool StringTable::Index()
 {
@@ -24,7 +15,7 @@ bool StringTable::Index()
         Clear();
         return false;
     }
-    uint64_t count = ReadU32(bytes_.Data());
+    uint64_t count = LoadLittleEndian32(bytes_.Data());
     // count is below 2^32, so 4 + 8 x count cannot overflow 64 bits.
     if (size < 4 + 8 * count || !bytes_.Grow(size + 1)) {
         Clear();
@@ -37,7 +28,7 @@ bool StringTable::Index()
     const uint8_t* keys = bytes_.Data() + 4;
     const uint8_t* offsets = keys + 4 * count;
     for (uint64_t i = 0; i < count; ++i) {
-        offsets_.FindOrInsert(ReadU32(keys + 4 * i)) = ReadU32(offsets + 4 * i);
+        offsets_.FindOrInsert(LoadLittleEndian32(keys + 4 * i)) = LoadLittleEndian32(offsets + 4 * i);
     }
     return true;
 }
@@ -102,37 +93,49 @@ void NameDictionary::Release()
     en_.Clear();
 }
 
+namespace {
+
+// A name printed for a hash or an object ID is read back as its own name hash, so a
+// candidate stands for the value only when it hashes to it.
+const char* IfHashesTo(const char* name, uint32_t hash)
+{
+    return name != nullptr && NameHash(name) == hash ? name : nullptr;
+}
+
+}  // namespace
+
 const char* NameDictionary::NameOf(uint32_t hash) const
 {
     if (source_ != nullptr) {
-        if (const char* typeName = source_->TypeName(hash)) {
+        if (const char* typeName = IfHashesTo(source_->TypeName(hash), hash)) {
             return typeName;
         }
     }
     const uint32_t* offset = names_.Find(hash);
-    return offset != nullptr ? namesText_.Data() + *offset : nullptr;
+    return offset != nullptr ? IfHashesTo(namesText_.Data() + *offset, hash) : nullptr;
 }
 
 const char* NameDictionary::Lookup(uint32_t hash, uint32_t kind) const
 {
+    // The two comment kinds print texts as they are; every other kind asks for a name
+    // that the text stands for, which must hash back to the value.
     if (kind == kLookupObjectType) {
         if (hash == 0) {
             return "NULL";
         }
         return source_ != nullptr ? source_->ObjectTypeName(hash) : nullptr;
     }
+    if (kind == kLookupText) {
+        return en_.Lookup(hash);
+    }
     // The kinds the three string-hash types pass: their own type names' hashes.
     static const uint32_t kTextIdKind = NameHash("cTextID");
     static const uint32_t kStringHashKind = NameHash("cStringHash");
     static const uint32_t kStringHashRefKind = NameHash("cStringHashRef");
     if (kind == kTextIdKind || kind == kStringHashKind || kind == kStringHashRefKind) {
-        if (const char* text = ids_.Lookup(hash)) {
+        if (const char* text = IfHashesTo(ids_.Lookup(hash), hash)) {
             return text;
         }
-        return NameOf(hash);
-    }
-    if (kind == kLookupText) {
-        return en_.Lookup(hash);
     }
     return NameOf(hash);
 }

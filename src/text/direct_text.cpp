@@ -348,7 +348,7 @@ bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, 
             return Fail(Failure::kInvalid);
         }
         if constexpr (kText) {
-            AppendEscapedString(out_, string_.Data());
+            AppendEscapedString(out_, string_.Data(), string_.Length());
             out_.Append("\"\r\n", 3);
         }
         return true;

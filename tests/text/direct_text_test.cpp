@@ -14,29 +14,19 @@
 #include "data/object_loader.h"
 #include "format/type_hashes.h"
 #include "names/name_hash.h"
+#include "support.h"
 #include "text/text_writer.h"
 
 namespace {
 
-const CBuiltinTypeMap& Builtins()
-{
-    static CBuiltinTypeMap* map = [] {
-        auto* m = new CBuiltinTypeMap;
-        BuildBuiltinTypeMap(*m);
-        return m;
-    }();
-    return *map;
-}
+const CBuiltinTypeMap& Builtins() { return TestTypeMap(); }
 
-CFieldDesc* AddField(CCompositeType* type, const char* name, uint32_t typeHash, uint32_t encoding = 0,
-                     uint32_t maxCount = 0)
+// A field with ranges that every encoding can use: integers -5 to 300 in steps of 3,
+// floats -2.5 to 10 in eighths; odd encodings unsigned.
+CFieldDesc* AddRangedField(CCompositeType* type, const char* name, uint32_t typeHash, uint32_t encoding = 0,
+                           uint32_t maxCount = 0)
 {
-    CFieldDesc* field = type->AddField();
-    field->name.Assign(name);
-    field->nameHash = NameHash(name);
-    field->typeHash = typeHash;
-    field->encoding = encoding;
-    field->maxCount = maxCount;
+    CFieldDesc* field = AddField(type, name, typeHash, maxCount, encoding);
     field->intRange = CIntRange{-5, 300, 3};
     field->floatRange = CFloatRange{-2.5f, 10.0f, 0.125f};
     field->isUnsigned = (encoding & 1) != 0;
@@ -140,13 +130,13 @@ TEST(DirectText, PrintsWhatTheReferencePathPrintsForEveryBuiltInTypeAndEncoding)
             for (uint32_t encoding = 0; encoding <= 8; ++encoding) {
                 CTypeDatabase database;
                 CCompositeType* inner = database.CreateTypeIfAbsent("cInner", 0);
-                AddField(inner, "Value", builtin->NameHash(), encoding);
-                AddField(inner, "Flag", kHashCBool);
+                AddRangedField(inner, "Value", builtin->NameHash(), encoding);
+                AddRangedField(inner, "Flag", kHashCBool);
                 CCompositeType* outer = database.CreateTypeIfAbsent("cOuter", 0);
-                AddField(outer, "Single", builtin->NameHash(), encoding);
-                AddField(outer, "Many", builtin->NameHash(), encoding, kUnboundedCount);
-                AddField(outer, "Inner", inner->nameHash);
-                AddField(outer, "Inners", inner->nameHash, 0, kUnboundedCount);
+                AddRangedField(outer, "Single", builtin->NameHash(), encoding);
+                AddRangedField(outer, "Many", builtin->NameHash(), encoding, kUnboundedCount);
+                AddRangedField(outer, "Inner", inner->nameHash);
+                AddRangedField(outer, "Inners", inner->nameHash, 0, kUnboundedCount);
                 Random random{builtin->NameHash() * 31u + encoding};
                 FakeNames* installed = names ? new FakeNames : nullptr;
                 for (int attempt = 0; attempt < 12; ++attempt) {
@@ -204,7 +194,7 @@ struct ThreeObjectTypes {
     {
         CCompositeType* outer = database.CreateTypeIfAbsent("cOuter", 0);
         AddField(outer, "Count", kHashCInt);
-        AddField(outer, "Values", kHashCFloat, 0, kUnboundedCount);
+        AddField(outer, "Values", kHashCFloat, kUnboundedCount);
         AddField(outer, "Label", kHashCString);
     }
 };

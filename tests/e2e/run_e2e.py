@@ -33,11 +33,14 @@ def collect():
 
 
 def run_case(exe, runner, function):
-    """Runs one case in a fresh folder; None when it passed, else the failure's text."""
+    """Runs one case in a fresh folder; None when it passed, a Skip when it cannot run
+    here, else the failure's text."""
     tool = e2e_support.Tool(exe, runner)
     try:
         function(tool)
         return None
+    except e2e_support.Skip as reason:
+        return reason
     except Exception:
         return traceback.format_exc()
     finally:
@@ -53,7 +56,7 @@ def main():
                         help="cases run at once (each in a folder of its own)")
     options = parser.parse_args()
     cases = [(name, function) for name, function in collect() if options.k in name]
-    passed = failed = 0
+    passed = failed = skipped = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
         futures = [pool.submit(run_case, options.exe, options.runner, function) for _, function in cases]
         # Reported in the order of the cases, whatever order they finish in.
@@ -62,12 +65,15 @@ def main():
             if failure is None:
                 passed += 1
                 print("ok      %s" % name)
+            elif isinstance(failure, e2e_support.Skip):
+                skipped += 1
+                print("skipped %s: %s" % (name, failure))
             else:
                 failed += 1
                 print("FAILED  %s" % name)
                 print(failure, end="")
             sys.stdout.flush()
-    print("%d passed, %d failed" % (passed, failed))
+    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
     return 1 if failed or not passed else 0
 
 

@@ -170,9 +170,7 @@ OutputFailure CheckOutputTarget(const char* name, OutputKind kind)
         return OutputFailure::kNone;
     }
     bool objectFile = HasObjectFileHeader(start.Data(), start.Used());
-    const uint8_t* bytes = start.Data();
-    bool typeLibrary = start.Used() >= 4 && (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24) ==
-                                                kTypeLibraryMagic;
+    bool typeLibrary = IsTypeLibraryImage(start);
     switch (kind) {
     case OutputKind::kText:
         return objectFile ? OutputFailure::kIsObjectFile

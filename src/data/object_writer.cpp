@@ -6,14 +6,14 @@
 
 #include <cstring>
 
-#include "data/bit_stream.h"
+#include "format/bit_stream.h"
 #include "data/type_table.h"
 
 namespace {
 
 
 // Images are built in a block this large from the start, so ordinary files never move.
-constexpr uint64_t kInitialImageSize = 0x1000000;
+constexpr uint64_t kInitialImageSize = uint64_t{16} << 20;
 
 // A count written as a varuint must stay below 2^31.
 constexpr uint64_t kMaxElementCount = 0x7FFFFFFF;
@@ -122,8 +122,7 @@ bool SerializeFields(const CSerializeContext& context, const CValueNode& node, c
         if (child == nullptr) {
             return false;
         }
-        const CBuiltinType* builtin = FindBuiltinType(*context.builtinTypeMap, field.typeHash);
-        const CCompositeType* composite = nullptr;
+        const auto [builtin, composite] = FindFieldType(*context.builtinTypeMap, *context.typeDatabase, field.typeHash);
         if (field.maxCount != 0) {
             if (!child->IsArray() || child->typeHash != field.typeHash || child->ChildCount() > kMaxElementCount) {
                 return false;
@@ -132,7 +131,7 @@ bool SerializeFields(const CSerializeContext& context, const CValueNode& node, c
             if (child->ChildCount() == 0) {
                 continue;
             }
-            if (builtin == nullptr && (composite = context.typeDatabase->Find(field.typeHash)) == nullptr) {
+            if (builtin == nullptr && composite == nullptr) {
                 return false;
             }
             for (const CValueNode* element = child->FirstChild(); element != nullptr; element = element->next) {
@@ -141,7 +140,7 @@ bool SerializeFields(const CSerializeContext& context, const CValueNode& node, c
                 }
             }
         } else {
-            if (builtin == nullptr && (composite = context.typeDatabase->Find(field.typeHash)) == nullptr) {
+            if (builtin == nullptr && composite == nullptr) {
                 return false;
             }
             if (!SerializeValue(context, *child, field, builtin, composite, depth)) {

@@ -6,12 +6,12 @@
 #include "base/text_format.h"
 #include "base/utf8.h"
 #include "names/name_hash.h"
-#include "text/escape.h"
+#include "format/escape.h"
 
 namespace {
 
 // The output is reserved whole before the first byte so that ordinary files never move.
-constexpr uint64_t kTextReserve = 134217728;
+constexpr uint64_t kTextReserve = uint64_t{128} << 20;
 
 // What every level of one run shares; passed by reference to keep the frames small.
 struct CTextContext {
@@ -68,8 +68,7 @@ bool WriteArray(CTextContext& context, const CValueNode& array, const CFieldDesc
     }
     context.out.Append("[\r\n", 3);
     if (array.ChildCount() != 0) {
-        const CBuiltinType* builtin = FindBuiltinType(context.builtinTypes, field.typeHash);
-        const CCompositeType* elementType = builtin == nullptr ? context.database.Find(field.typeHash) : nullptr;
+        const auto [builtin, elementType] = FindFieldType(context.builtinTypes, context.database, field.typeHash);
         if (builtin == nullptr && elementType == nullptr) {
             return false;
         }
@@ -127,13 +126,13 @@ bool WriteFields(CTextContext& context, const CValueNode& node, const CComposite
         if (value->typeHash != field.typeHash) {
             return false;
         }
-        if (const CBuiltinType* builtin = FindBuiltinType(context.builtinTypes, field.typeHash)) {
+        const auto [builtin, fieldType] = FindFieldType(context.builtinTypes, context.database, field.typeHash);
+        if (builtin != nullptr) {
             if (!WriteBuiltinValue(context, *builtin, *value, field)) {
                 return false;
             }
             continue;
         }
-        const CCompositeType* fieldType = context.database.Find(field.typeHash);
         if (fieldType == nullptr || !value->IsComposite() || !WriteCompositeValue(context, *value, *fieldType, depth)) {
             return false;
         }

@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "names/name_hash.h"
-#include "text/escape.h"
+#include "format/escape.h"
 
 namespace {
 
@@ -28,16 +28,16 @@ void AppendName(CStringBufferA& out, const char* name, CStringBufferA& scratch)
 void AppendTypeName(CStringBufferA& out, uint32_t typeHash, const CTypeDatabase& database,
                     const CBuiltinTypeMap& builtinTypes, CStringBufferA& scratch)
 {
-    if (const CBuiltinType* builtin = FindBuiltinType(builtinTypes, typeHash)) {
+    const auto [builtin, composite] = FindFieldType(builtinTypes, database, typeHash);
+    if (builtin != nullptr) {
         out.Append(builtin->Name());
         return;
     }
-    if (const CCompositeType* composite = database.Find(typeHash)) {
+    if (composite != nullptr) {
         AppendName(out, composite->name.Data(), scratch);
         return;
     }
-    // Any kind other than the object, text and string-hash kinds asks for a plain name.
-    if (const char* name = LookupNameFor(typeHash, 1)) {
+    if (const char* name = LookupNameFor(typeHash, kLookupPlainName)) {
         AppendName(out, name, scratch);
         return;
     }

@@ -11,22 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "data/bit_stream.h"
-#include "data/type_database.h"
-#include "data/value_node.h"
+#include "format/bit_stream.h"
+#include "format/type_database.h"
+#include "format/value_node.h"
 #include "names/name_hash.h"
-#include "text/lexer.h"
+#include "format/lexer.h"
 #include "types/builtin_type.h"
-
-inline const CBuiltinTypeMap& TestTypeMap()
-{
-    static CBuiltinTypeMap* map = [] {
-        auto* m = new CBuiltinTypeMap;
-        BuildBuiltinTypeMap(*m);
-        return m;
-    }();
-    return *map;
-}
+#include "support.h"
 
 // The built-in type of an engine type name; null (and a test failure) for another name.
 inline const CBuiltinType* Builtin(const char* name)

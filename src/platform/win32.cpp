@@ -565,6 +565,8 @@ void KeepStandardOutputForData()
     }
     g_dataOutput = kept;
     _dup2(_fileno(stderr), _fileno(stdout));
+    // The copy takes standard error's text mode; the result lines carry their own "\r\n".
+    _setmode(_fileno(stdout), _O_BINARY);
     SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
 }
 

@@ -2,6 +2,7 @@
 files, files of the other kind, special files, permissions and owners, links, long
 names, interruption, and standard input and output."""
 import os
+import re
 import signal
 import stat
 import subprocess
@@ -297,11 +298,18 @@ def big_object_file(count):
     return fx.HEADER + fx.type_table([big]) + header.to_bytes((bits + 7) // 8, "little")
 
 
+def program_pid(tool):
+    """The pid of the executable's process, which under wine is not the runner's."""
+    found = subprocess.run(["pgrep", "-f", "-x", re.escape(tool.exe) + " .*"], stdout=subprocess.PIPE).stdout.split()
+    return int(found[0]) if found else None
+
+
 def test_interruption_removes_the_temporary_file(tool):
-    if under_wine(tool):
-        skip("console control events cannot be sent to a program under wine here")
+    # Ctrl+C, SIGTERM and SIGHUP while the text is being written: the temporary file
+    # goes, the target stays. Under wine, Ctrl+C reaches the program as a console event.
     write(tool.path("big.bin"), big_object_file(6000000))
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    numbers = (signal.SIGINT,) if under_wine(tool) else (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+    for number in numbers:
         write(tool.path("big.txt"), b"precious")
         process = subprocess.Popen(tool.command("gentext", "big.bin"), cwd=tool.work,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -309,10 +317,12 @@ def test_interruption_removes_the_temporary_file(tool):
         while process.poll() is None and not seen:
             seen = bool(leftovers(tool.work))
             time.sleep(0.001)
-        if seen:
-            process.send_signal(number)
+        target = program_pid(tool) if seen else None
+        if target is not None:
+            os.kill(target, number)
         code = process.wait(timeout=120)
-        expect(seen, "fixture: the run ended before its temporary file was seen")
-        expect(code == -number, "ended by signal %d: exit status %d" % (number, code))
+        expect(seen and target is not None, "fixture: the run ended before its temporary file was seen")
         expect(not leftovers(tool.work), "signal %d: the temporary file is removed" % number)
         expect(read(tool.path("big.txt")) == b"precious", "signal %d: the target untouched" % number)
+        # Under wine the status is whatever wine makes of the ended console program.
+        expect(code == -number or under_wine(tool), "ended by signal %d: exit status %d" % (number, code))

@@ -692,7 +692,9 @@ bool ListFolder(const char* folder, FolderEntryCallback callback, void* context)
     HANDLE find = FindFirstFileW(widePattern, &found);
     free(widePattern);
     if (find == INVALID_HANDLE_VALUE) {
-        return false;
+        // A folder without entries (a drive's empty root has not even "." and "..") is
+        // listed; a missing folder or a file gives another error.
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
     }
     char name[MAX_PATH * 4];
     do {

@@ -101,6 +101,7 @@ def test_the_other_kind_of_file_is_never_replaced(tool):
     ]
     write(tool.path("t.txt"), A_TEXT)
     os.makedirs(tool.path("game"))
+    write(tool.path("game", "level.bin"), a)
     before = {name: read(tool.path(name)) for name in os.listdir(tool.work) if os.path.isfile(tool.path(name))}
     for args, target, reason in refusals:
         end = b"\n" if args[0] == "buildtlib" else b"\r\n"

@@ -5,6 +5,7 @@ genbin must give back the file bit for bit, also after the text was edited as a 
 might (fields reordered, white space and comments between the tokens)."""
 import os
 import random
+import re
 
 import vlmfixtures as fx
 from e2e_support import expect, expect_run
@@ -191,9 +192,18 @@ def check_seed(tool, seed):
     expect_run(tool, ["gentext", "--lossless", "in.bin"], 0, wrote("in.txt"))
     expect_run(tool, ["genbin", "in.txt", "out.bin"], 0, wrote("out.bin"))
     expect(read(tool.path("out.bin")) == image, "seed %d: gentext --lossless then genbin changed the file" % seed)
-    # The same text edited by hand gives the same file.
-    write(tool.path("edited.txt"), edited_text(read(tool.path("in.txt")), rng))
-    expect_run(tool, ["genbin", "edited.txt"], 0, wrote("edited.bin"))
+    # The same text edited by hand gives the same file. An ID written with a minus sign
+    # is stored without it, and genbin says so.
+    negated = []
+    write(tool.path("edited.txt"), edited_text(read(tool.path("in.txt")), rng, negated))
+    code, out, err = tool.run("genbin", "edited.txt")
+    expect((code, out) == (0, wrote("edited.bin")), "seed %d: genbin of the edited text: %r %r" % (seed, code, out))
+    warned = re.findall(rb"^\(\d+\) warning: Object ID -(\d+) is stored as (\d+) \(the sign is ignored\)\.\n",
+                        err, re.MULTILINE)
+    expect(b"".join(re.findall(rb"^.*\n", err, re.MULTILINE)) == err and len(err.splitlines()) == len(warned),
+           "seed %d: unexpected warnings %r" % (seed, err))
+    expect(sorted(int(a) for a, b in warned if a == b) == sorted(negated),
+           "seed %d: warnings %r for the IDs %r" % (seed, err, negated))
     expect(read(tool.path("edited.bin")) == image, "seed %d: genbin of the edited text" % seed)
     os.remove(tool.side("VLM.tl"))
 
@@ -227,9 +237,10 @@ def read_fields(lines, i, depth):
     return fields, i
 
 
-def edited_text(text, rng):
+def edited_text(text, rng, negated):
     """The same objects as a person might write them: fields in another order, white
-    space and comments of every kind between the tokens, object IDs with a sign."""
+    space and comments of every kind between the tokens, object IDs with a sign. The IDs
+    given a minus sign (other than 0) are appended to negated."""
     def gap():
         return rng.choice((b" ", b"\n", b"\t", b"\r\n  ", b" /* note\n*/ ", b" // note\n", b"/**/"))
 
@@ -259,7 +270,10 @@ def edited_text(text, rng):
         header = lines[i][:-2]
         type_name, object_id = header.split(b" ", 1)
         if object_id.isdigit():
-            object_id = rng.choice((b"", b"+", b"-")) + object_id
+            sign = rng.choice((b"", b"+", b"-"))
+            if sign == b"-" and int(object_id) != 0:
+                negated.append(int(object_id))
+            object_id = sign + object_id
         out += gap() + type_name + gap() + object_id + gap() + b"{"
         fields, i = read_fields(lines, i + 1, 1)
         out += fields_text(fields) + gap() + b"}"

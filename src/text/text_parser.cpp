@@ -7,9 +7,9 @@
 
 #include "data/object_loader.h"
 #include "names/name_hash.h"
-#include "text/escape.h"
-#include "text/lexer.h"
-#include "types/type_hashes.h"
+#include "format/escape.h"
+#include "format/lexer.h"
+#include "format/type_hashes.h"
 #include "types/value_change.h"
 
 namespace {
@@ -35,6 +35,46 @@ CValueNode* NewCompositeNode(uint32_t typeHash, uint32_t nameHash)
         SetupCompositeNode(node, typeHash, nameHash);
     }
     return node;
+}
+
+// Logs "Expected <what>, got <t>." unless ok; gives ok.
+bool Expect(CLexer& lexer, bool ok, const char* what, uint32_t t)
+{
+    if (!ok) {
+        lexer.Error("Expected %s, got %s.", what, TokenName(t));
+    }
+    return ok;
+}
+
+// The node, or the error every failure to make a node gives when it is null.
+CValueNode* Created(CLexer& lexer, CValueNode* node)
+{
+    if (node == nullptr) {
+        lexer.Error("Failed to create value.");
+    }
+    return node;
+}
+
+// Whether an array holding count elements may take one more; logs the error if not.
+// limit -1 is any length.
+bool RoomForElement(CLexer& lexer, int64_t limit, int64_t count)
+{
+    if (limit != -1 && count == limit) {
+        lexer.Error("Exceeded maximum array size of %d.", static_cast<int32_t>(limit));
+        return false;
+    }
+    return true;
+}
+
+// A built-in type's value starts with a string, or for cPointer also with an identifier
+// (an inline object). inArray adds the "]" that may close an array instead.
+bool ExpectValueToken(CLexer& lexer, bool isPointer, uint32_t t, bool inArray)
+{
+    if (isPointer) {
+        return Expect(lexer, t == TOKEN_STRING || t == TOKEN_IDENTIFIER,
+                      inArray ? "string, identifier or ']'" : "string or identifier", t);
+    }
+    return Expect(lexer, t == TOKEN_STRING, inArray ? "string or ']'" : "string", t);
 }
 
 // Appends text, at most kExcerptLength bytes of it (cut on a character boundary, then
@@ -154,8 +194,8 @@ void WarnValue(CLexer& lexer, const CLexer& valueLexer, const CCompositeType& ty
 }
 
 // Hands the last string token's content to the built-in type through the value lexer,
-// and warns when the value stored will not say what the text says. index is the element's
-// place in its array, -1 for a single value.
+// and warns when the value stored will not say what the text says. type holds the field;
+// index is the element's place in its array, -1 for a single value.
 bool ParseValue(CParseContext& context, const CBuiltinType& builtin, CValueNode& node, const CFieldDesc& field,
                 const CCompositeType& type, int64_t index)
 {
@@ -174,57 +214,74 @@ bool ParseValue(CParseContext& context, const CBuiltinType& builtin, CValueNode&
 
 bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType& type, uint32_t depth);
 
-// A new object of the type with the ID at the end of the list, its header read at line;
-// null after "Failed to create value." when no node or no room can be had.
-CValueNode* AppendObject(CParseContext& context, uint32_t typeHash, uint32_t id, uint64_t line)
+// An object's head, from its type name (the identifier just read) to its "{": the type,
+// the ID (also given to referenceNode, when there is one) and a new object, which joins
+// the top-level list (and its line the object lines, when kept). Null at an error,
+// logged.
+CValueNode* ParseObjectHead(CParseContext& context, CValueNode* referenceNode, const CCompositeType*& type)
 {
+    CLexer& lexer = context.mainLexer;
+    const uint64_t line = lexer.Line();
+    uint32_t typeHash = IdentifierHash(lexer);
+    type = context.typeDatabase->Find(typeHash);
+    if (type == nullptr) {
+        lexer.Error("Unknown type: \"%s\".", lexer.IdentifierText().Data());
+        return nullptr;
+    }
+    uint32_t id = 0;
+    if (!ReadObjectId(lexer, lexer.NextToken(), id)) {
+        return nullptr;
+    }
+    if (referenceNode != nullptr) {
+        referenceNode->SetU32(id);
+    }
     CValueNode* object = NewCompositeNode(typeHash, id);
-    if (object == nullptr || !context.objects->Append(object)) {
-        if (object != nullptr) {
-            DestroyNode(object);
-        }
-        context.mainLexer.Error("Failed to create value.");
+    if (object != nullptr && !context.objects->Append(object)) {
+        DestroyNode(object);
+        object = nullptr;
+    }
+    if (object != nullptr && context.objectLines != nullptr && !context.objectLines->Append(line)) {
+        object = nullptr;  // the list owns it already
+    }
+    if (Created(lexer, object) == nullptr) {
         return nullptr;
     }
-    if (context.objectLines != nullptr && !context.objectLines->Append(line)) {
-        context.mainLexer.Error("Failed to create value.");
-        return nullptr;
-    }
-    return object;
+    uint32_t t = lexer.NextToken();
+    return Expect(lexer, t == TOKEN_LBRACE, "'{'", t) ? object : nullptr;
 }
 
 // An inline object definition; its type name is the identifier just read. The new object
 // joins the top-level list and the reference node receives its ID.
 bool ParseObject(CParseContext& context, CValueNode& referenceNode, uint32_t depth)
 {
-    CLexer& lexer = context.mainLexer;
-    uint32_t typeHash = IdentifierHash(lexer);
-    const CCompositeType* type = context.typeDatabase->Find(typeHash);
-    if (type == nullptr) {
-        lexer.Error("Unknown type: \"%s\".", lexer.IdentifierText().Data());
-        return false;
-    }
-    const uint64_t line = lexer.Line();
-    uint32_t id = 0;
-    if (!ReadObjectId(lexer, lexer.NextToken(), id)) {
-        return false;
-    }
-    referenceNode.SetU32(id);
-    CValueNode* object = AppendObject(context, typeHash, id, line);
-    if (object == nullptr) {
-        return false;
-    }
-    uint32_t t = lexer.NextToken();
-    if (t != TOKEN_LBRACE) {
-        lexer.Error("Expected '{', got %s.", TokenName(t));
-        return false;
-    }
-    return ParseFields(context, *object, *type, depth + 1);
+    const CCompositeType* type = nullptr;
+    CValueNode* object = ParseObjectHead(context, &referenceNode, type);
+    return object != nullptr && ParseFields(context, *object, *type, depth + 1);
 }
 
-// Elements up to and including the closing "]"; the "[" has been read. type holds the
+// A value of a built-in type as a new child of parent; t is its first token, checked
+// already. A cPointer given an identifier holds an inline object's ID. owner holds the
+// field; index is the element's place in its array, -1 for a single value.
+bool ParseBuiltinValue(CParseContext& context, CValueNode& parent, const CBuiltinType& builtin,
+                       const CCompositeType& owner, const CFieldDesc& field, int64_t index, uint32_t t,
+                       uint32_t depth)
+{
+    CValueNode* value = Created(context.mainLexer, NewNode());
+    if (value == nullptr) {
+        return false;
+    }
+    // An array's elements have no name hash of their own.
+    SetupNode(value, field.typeHash, index < 0 ? field.nameHash : 0, false, builtin.GetStorageType());
+    AppendChild(&parent, value);
+    if (field.typeHash == kHashCPointer && t == TOKEN_IDENTIFIER) {
+        return ParseObject(context, *value, depth);
+    }
+    return ParseValue(context, builtin, *value, field, owner, index);
+}
+
+// Elements up to and including the closing "]"; the "[" has been read. owner holds the
 // field.
-bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc& field, const CCompositeType& owner,
+bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CCompositeType& owner, const CFieldDesc& field,
                 uint32_t depth)
 {
     CLexer& lexer = context.mainLexer;
@@ -240,30 +297,8 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc&
     if (builtin != nullptr) {
         const bool isPointer = field.typeHash == kHashCPointer;
         for (;;) {
-            if (isPointer) {
-                if (t != TOKEN_STRING && t != TOKEN_IDENTIFIER) {
-                    lexer.Error("Expected string, identifier or ']', got %s.", TokenName(t));
-                    return false;
-                }
-            } else if (t != TOKEN_STRING) {
-                lexer.Error("Expected string or ']', got %s.", TokenName(t));
-                return false;
-            }
-            if (limit != -1 && count == limit) {
-                lexer.Error("Exceeded maximum array size of %d.", static_cast<int32_t>(limit));
-                return false;
-            }
-            CValueNode* element = NewNode();
-            if (element == nullptr) {
-                lexer.Error("Failed to create value.");
-                return false;
-            }
-            SetupNode(element, field.typeHash, 0, false, builtin->GetStorageType());
-            AppendChild(&arrayNode, element);
-            bool parsed = isPointer && t == TOKEN_IDENTIFIER
-                              ? ParseObject(context, *element, depth)
-                              : ParseValue(context, *builtin, *element, field, owner, count);
-            if (!parsed) {
+            if (!ExpectValueToken(lexer, isPointer, t, true) || !RoomForElement(lexer, limit, count) ||
+                !ParseBuiltinValue(context, arrayNode, *builtin, owner, field, count, t, depth)) {
                 return false;
             }
             ++count;
@@ -279,13 +314,11 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc&
         return false;
     }
     while (t == TOKEN_LBRACE) {
-        if (limit != -1 && count == limit) {
-            lexer.Error("Exceeded maximum array size of %d.", static_cast<int32_t>(limit));
+        if (!RoomForElement(lexer, limit, count)) {
             return false;
         }
-        CValueNode* element = NewCompositeNode(field.typeHash, 0);
+        CValueNode* element = Created(lexer, NewCompositeNode(field.typeHash, 0));
         if (element == nullptr) {
-            lexer.Error("Failed to create value.");
             return false;
         }
         AppendChild(&arrayNode, element);
@@ -298,64 +331,41 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc&
             return true;
         }
     }
-    lexer.Error("Expected '{' or ']', got %s.", TokenName(t));
-    return false;
+    return Expect(lexer, false, "'{' or ']'", t);
 }
 
-// One field's value (t is its first token) as a child of node, of type owner.
+// One field's value (t is its first token) as a child of node, whose type owner holds
+// the field.
 bool ParseFieldValue(CParseContext& context, CValueNode& node, const CCompositeType& owner, const CFieldDesc& field,
                      uint32_t t, uint32_t depth)
 {
     CLexer& lexer = context.mainLexer;
     if (field.maxCount != 0) {
-        if (t != TOKEN_LBRACKET) {
-            lexer.Error("Expected '[', got %s.", TokenName(t));
+        if (!Expect(lexer, t == TOKEN_LBRACKET, "'['", t)) {
             return false;
         }
-        CValueNode* arrayNode = NewNode();
+        CValueNode* arrayNode = Created(lexer, NewNode());
         if (arrayNode == nullptr) {
-            lexer.Error("Failed to create value.");
             return false;
         }
         SetupNode(arrayNode, field.typeHash, field.nameHash, true, 0);
         AppendChild(&node, arrayNode);
-        return ParseArray(context, *arrayNode, field, owner, depth);
+        return ParseArray(context, *arrayNode, owner, field, depth);
     }
     if (const CBuiltinType* builtin = FindBuiltinType(*context.builtinTypeMap, field.typeHash)) {
-        const bool isPointer = field.typeHash == kHashCPointer;
-        if (isPointer) {
-            if (t != TOKEN_STRING && t != TOKEN_IDENTIFIER) {
-                lexer.Error("Expected string or identifier, got %s.", TokenName(t));
-                return false;
-            }
-        } else if (t != TOKEN_STRING) {
-            lexer.Error("Expected string, got %s.", TokenName(t));
-            return false;
-        }
-        CValueNode* value = NewNode();
-        if (value == nullptr) {
-            lexer.Error("Failed to create value.");
-            return false;
-        }
-        SetupNode(value, field.typeHash, field.nameHash, false, builtin->GetStorageType());
-        AppendChild(&node, value);
-        if (isPointer && t == TOKEN_IDENTIFIER) {
-            return ParseObject(context, *value, depth);
-        }
-        return ParseValue(context, *builtin, *value, field, owner, -1);
+        return ExpectValueToken(lexer, field.typeHash == kHashCPointer, t, false) &&
+               ParseBuiltinValue(context, node, *builtin, owner, field, -1, t, depth);
     }
     const CCompositeType* type = context.typeDatabase->Find(field.typeHash);
     if (type == nullptr) {
         lexer.Error("Unknown type: %u", field.typeHash);
         return false;
     }
-    if (t != TOKEN_LBRACE) {
-        lexer.Error("Expected '{', got %s.", TokenName(t));
+    if (!Expect(lexer, t == TOKEN_LBRACE, "'{'", t)) {
         return false;
     }
-    CValueNode* value = NewCompositeNode(field.typeHash, field.nameHash);
+    CValueNode* value = Created(lexer, NewCompositeNode(field.typeHash, field.nameHash));
     if (value == nullptr) {
-        lexer.Error("Failed to create value.");
         return false;
     }
     AppendChild(&node, value);
@@ -375,7 +385,7 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
     TArray<uint8_t>& marks = context.fieldMarks;
     const uint64_t base = marks.Count();
     if (!marks.Resize(base + type.FieldCount())) {
-        lexer.Error("Failed to create value.");
+        Created(lexer, nullptr);  // "Failed to create value."
         return false;
     }
     for (;;) {
@@ -384,8 +394,7 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
             marks.Resize(base);
             return true;
         }
-        if (t != TOKEN_IDENTIFIER) {
-            lexer.Error("Expected identifier or '}', got %s.", TokenName(t));
+        if (!Expect(lexer, t == TOKEN_IDENTIFIER, "identifier or '}'", t)) {
             return false;
         }
         const CFieldDesc* field = type.FindField(IdentifierHash(lexer));
@@ -402,8 +411,7 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
         }
         given = 1;
         t = lexer.NextToken();
-        if (t != TOKEN_EQUALS) {
-            lexer.Error("Expected '=', got %s.", TokenName(t));
+        if (!Expect(lexer, t == TOKEN_EQUALS, "'='", t)) {
             return false;
         }
         if (!ParseFieldValue(context, node, type, *field, lexer.NextToken(), depth)) {
@@ -412,7 +420,6 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
     }
 }
 
-// The objects of the whole text, up to its end.
 // The next top-level object, read up to its closing "}": 1 when one was read, 0 at the
 // end of the text, -1 at an error.
 int ParseNextObject(CParseContext& context)
@@ -422,31 +429,12 @@ int ParseNextObject(CParseContext& context)
     if (t == TOKEN_EOF) {
         return 0;
     }
-    if (t != TOKEN_IDENTIFIER) {
-        lexer.Error("Expected identifier, got %s.", TokenName(t));
+    if (!Expect(lexer, t == TOKEN_IDENTIFIER, "identifier", t)) {
         return -1;
     }
-    uint32_t typeHash = IdentifierHash(lexer);
-    const CCompositeType* type = context.typeDatabase->Find(typeHash);
-    if (type == nullptr) {
-        lexer.Error("Unknown type: \"%s\".", lexer.IdentifierText().Data());
-        return -1;
-    }
-    const uint64_t line = lexer.Line();
-    uint32_t id = 0;
-    if (!ReadObjectId(lexer, lexer.NextToken(), id)) {
-        return -1;
-    }
-    CValueNode* object = AppendObject(context, typeHash, id, line);
-    if (object == nullptr) {
-        return -1;
-    }
-    t = lexer.NextToken();
-    if (t != TOKEN_LBRACE) {
-        lexer.Error("Expected '{', got %s.", TokenName(t));
-        return -1;
-    }
-    return ParseFields(context, *object, *type, 1) ? 1 : -1;
+    const CCompositeType* type = nullptr;
+    CValueNode* object = ParseObjectHead(context, nullptr, type);
+    return object != nullptr && ParseFields(context, *object, *type, 1) ? 1 : -1;
 }
 
 // The objects of the whole text, up to its end.

@@ -7,7 +7,7 @@
 
 #include "types/builtin_type.h"
 #include "types/flag_names.h"
-#include "types/type_hashes.h"
+#include "format/type_hashes.h"
 
 // The low bits of the mask in bits bits; whether the writer holds.
 bool WriteFlagBinary(CBitWriter& writer, const CValueNode& value, uint32_t bits);

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "base/text_format.h"
-#include "text/lexer.h"
+#include "format/lexer.h"
 #include "types/float_text.h"
-#include "types/quantize.h"
+#include "base/decimal.h"
 
 CWrittenNumber WrittenNumber(const CLexer& lexer)
 {

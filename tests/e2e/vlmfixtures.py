@@ -424,10 +424,9 @@ def encode_value(w, field, value):
         elif enc == 1:
             w.bits(_int_range_q(field, value), _int_range_bits(field))
         else:
-            v = value & ((1 << width) - 1)
-            if not field.unsigned:
-                v = _signed(v, width) & 0xFFFFFFFF
-            w.varuint(v)
+            # The value's own bits at the type's width, signed or not (a negative cInt has
+            # no varuint form).
+            w.varuint(value & ((1 << width) - 1))
     elif t in HASH_TYPES or t == "cPointer":
         w.u32(value)
     elif t in ("cFloat", "cAngle"):

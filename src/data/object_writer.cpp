@@ -140,8 +140,7 @@ bool SerializeFields(const CSerializeContext& context, const CValueNode& node, c
         if (child == nullptr) {
             return Fail(context, type, field, "no value is given");
         }
-        const CBuiltinType* builtin = FindBuiltinType(*context.builtinTypeMap, field.typeHash);
-        const CCompositeType* composite = nullptr;
+        const auto [builtin, composite] = FindFieldType(*context.builtinTypeMap, *context.typeDatabase, field.typeHash);
         if (field.maxCount != 0) {
             if (!child->IsArray() || child->typeHash != field.typeHash) {
                 return Fail(context, type, field, "the value is not an array of the field's type");
@@ -153,7 +152,7 @@ bool SerializeFields(const CSerializeContext& context, const CValueNode& node, c
             if (child->ChildCount() == 0) {
                 continue;
             }
-            if (builtin == nullptr && (composite = context.typeDatabase->Find(field.typeHash)) == nullptr) {
+            if (builtin == nullptr && composite == nullptr) {
                 return Fail(context, type, field, "the field's type is unknown");
             }
             for (const CValueNode* element = child->FirstChild(); element != nullptr; element = element->next) {
@@ -162,7 +161,7 @@ bool SerializeFields(const CSerializeContext& context, const CValueNode& node, c
                 }
             }
         } else {
-            if (builtin == nullptr && (composite = context.typeDatabase->Find(field.typeHash)) == nullptr) {
+            if (builtin == nullptr && composite == nullptr) {
                 return Fail(context, type, field, "the field's type is unknown");
             }
             if (!SerializeValue(context, *child, type, field, builtin, composite, depth)) {

@@ -289,7 +289,7 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CCompositeT
     // negative one, which no count can equal.
     const int64_t limit = static_cast<int32_t>(field.maxCount);
     int64_t count = 0;
-    const CBuiltinType* builtin = FindBuiltinType(*context.builtinTypeMap, field.typeHash);
+    const auto [builtin, type] = FindFieldType(*context.builtinTypeMap, *context.typeDatabase, field.typeHash);
     uint32_t t = lexer.NextToken();
     if (t == TOKEN_RBRACKET) {
         return true;
@@ -308,7 +308,6 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CCompositeT
             }
         }
     }
-    const CCompositeType* type = context.typeDatabase->Find(field.typeHash);
     if (type == nullptr) {
         lexer.Error("Unknown type: %u", field.typeHash);
         return false;
@@ -352,11 +351,11 @@ bool ParseFieldValue(CParseContext& context, CValueNode& node, const CCompositeT
         AppendChild(&node, arrayNode);
         return ParseArray(context, *arrayNode, owner, field, depth);
     }
-    if (const CBuiltinType* builtin = FindBuiltinType(*context.builtinTypeMap, field.typeHash)) {
+    const auto [builtin, type] = FindFieldType(*context.builtinTypeMap, *context.typeDatabase, field.typeHash);
+    if (builtin != nullptr) {
         return ExpectValueToken(lexer, field.typeHash == kHashCPointer, t, false) &&
                ParseBuiltinValue(context, node, *builtin, owner, field, -1, t, depth);
     }
-    const CCompositeType* type = context.typeDatabase->Find(field.typeHash);
     if (type == nullptr) {
         lexer.Error("Unknown type: %u", field.typeHash);
         return false;

@@ -27,6 +27,13 @@ uint32_t IdentifierHash(const CLexer& lexer)
     return NameHash(lexer.IdentifierText().Data());
 }
 
+// A type or field name: an identifier, or an extended identifier for a name that is not
+// one (the text writer quotes such names).
+bool IsName(uint32_t t)
+{
+    return t == TOKEN_IDENTIFIER || t == TOKEN_EXTENDED_IDENTIFIER;
+}
+
 // A node set up as a composite value of the type, or null when the pool has none.
 CValueNode* NewCompositeNode(uint32_t typeHash, uint32_t nameHash)
 {
@@ -71,7 +78,7 @@ bool RoomForElement(CLexer& lexer, int64_t limit, int64_t count)
 bool ExpectValueToken(CLexer& lexer, bool isPointer, uint32_t t, bool inArray)
 {
     if (isPointer) {
-        return Expect(lexer, t == TOKEN_STRING || t == TOKEN_IDENTIFIER,
+        return Expect(lexer, t == TOKEN_STRING || IsName(t),
                       inArray ? "string, identifier or ']'" : "string or identifier", t);
     }
     return Expect(lexer, t == TOKEN_STRING, inArray ? "string or ']'" : "string", t);
@@ -126,7 +133,7 @@ bool ReadObjectId(CLexer& lexer, uint32_t t, uint32_t& id)
         }
         id = static_cast<uint32_t>(lexer.IntegerPart());
         NoteHashNumberChange(WrittenNumber(lexer), id, "", &change);
-    } else if (t == TOKEN_IDENTIFIER || t == TOKEN_EXTENDED_IDENTIFIER) {
+    } else if (IsName(t)) {
         id = IdentifierHash(lexer);
         if (lexer.DroppedZero()) {
             NoteChange(&change, "\\u0000 dropped from the name");
@@ -273,7 +280,7 @@ bool ParseBuiltinValue(CParseContext& context, CValueNode& parent, const CBuilti
     // An array's elements have no name hash of their own.
     SetupNode(value, field.typeHash, index < 0 ? field.nameHash : 0, false, builtin.GetStorageType());
     AppendChild(&parent, value);
-    if (field.typeHash == kHashCPointer && t == TOKEN_IDENTIFIER) {
+    if (field.typeHash == kHashCPointer && IsName(t)) {
         return ParseObject(context, *value, depth);
     }
     return ParseValue(context, builtin, *value, field, owner, index);
@@ -393,7 +400,7 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
             marks.Resize(base);
             return true;
         }
-        if (!Expect(lexer, t == TOKEN_IDENTIFIER, "identifier or '}'", t)) {
+        if (!Expect(lexer, IsName(t), "identifier or '}'", t)) {
             return false;
         }
         const CFieldDesc* field = type.FindField(IdentifierHash(lexer));
@@ -428,7 +435,7 @@ int ParseNextObject(CParseContext& context)
     if (t == TOKEN_EOF) {
         return 0;
     }
-    if (!Expect(lexer, t == TOKEN_IDENTIFIER, "identifier", t)) {
+    if (!Expect(lexer, IsName(t), "identifier", t)) {
         return -1;
     }
     const CCompositeType* type = nullptr;

@@ -216,6 +216,48 @@ TEST_F(TextParserTest, InlineObjectsJoinTheListAndAreReferencedById)
     EXPECT_EQ(links->FirstChild()->next->next->U32(), NameHash("Crate"));
 }
 
+TEST_F(TextParserTest, QuotedNamesStandForTypeAndFieldNames)
+{
+    // Names that are not identifiers, as the text writer quotes them.
+    CCompositeType* odd = database_.CreateTypeIfAbsent("odd type", 0);
+    AddField(odd, "caf\xE9", kHashCInt);
+    AddField(odd, "it's", kHashCPointer);
+    AddField(odd, "true", kHashCPointer, kUnboundedCount);
+    AddField(odd, "Sub", NameHash("cInner"));
+    ASSERT_TRUE(Parse("'odd type' 1 {\n"
+                      "  'caf\\xE9' = \"5\"\n"
+                      "  'it\\'s' = 'odd type' 2 { }\n"
+                      "  'true' = [ 'cInner' 3 { 'Value' = \"4\" } \"@9\" ]\n"
+                      "  Sub = { 'Value' = \"6\" }\n"
+                      "}\n"
+                      "'odd type' /* 7 */ 'Name' { }\n"));
+    ASSERT_EQ(objects_.Count(), 4u);
+    const uint32_t oddHash = NameHash("odd type");
+    EXPECT_EQ(objects_[0]->typeHash, oddHash);
+    EXPECT_EQ(objects_[1]->typeHash, oddHash);
+    EXPECT_EQ(objects_[1]->ObjectId(), 2u);
+    EXPECT_EQ(objects_[2]->typeHash, NameHash("cInner"));
+    EXPECT_EQ(objects_[3]->ObjectId(), NameHash("Name"));
+    const CValueNode* number = FindChild(objects_[0], NameHash("caf\xE9"));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->U32(), 5u);
+    const CValueNode* link = FindChild(objects_[0], NameHash("it's"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->U32(), 2u);
+    const CValueNode* links = FindChild(objects_[0], NameHash("true"));
+    ASSERT_NE(links, nullptr);
+    ASSERT_EQ(links->ChildCount(), 2u);
+    EXPECT_EQ(links->FirstChild()->U32(), 3u);
+
+    // The quoted name must still be a known one; a string stands for no name.
+    EXPECT_FALSE(Parse("'odd type' 1 { 'cafe' = \"5\" }"));
+    EXPECT_STREQ(errors_.Data(), "(0) Error: Unknown field odd type::cafe.\n");
+    EXPECT_FALSE(Parse("'no type' 1 { }"));
+    EXPECT_STREQ(errors_.Data(), "(0) Error: Unknown type: \"no type\".\n");
+    EXPECT_FALSE(Parse("\"odd type\" 1 { }"));
+    EXPECT_STREQ(errors_.Data(), "(0) Error: Expected identifier, got string.\n");
+}
+
 TEST_F(TextParserTest, BadTextsAndTheirMessages)
 {
     struct Case {

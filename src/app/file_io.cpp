@@ -99,9 +99,10 @@ bool LoadTextFile(const char* name, CStringBufferA& text)
         if (!ReadStandardInput(input)) {
             return false;
         }
-        // Users of the text see it up to its first zero byte.
-        const char* bytes = reinterpret_cast<const char*>(input.Data());
-        text.Assign(bytes, strnlen(bytes, input.Used()));
+        // The whole input, zero bytes included, as for a file.
+        text.Reserve(input.Used() + 1);
+        std::memcpy(text.Data(), input.Data(), input.Used());
+        text.SetLength(input.Used());
         return true;
     }
     platform::FileHandle file = platform::OpenForReadingWide(name);
@@ -121,9 +122,9 @@ bool LoadTextFile(const char* name, CStringBufferA& text)
         text.Clear(false);
         return false;
     }
-    // Users of the text see it up to its first zero byte.
+    // The whole file, zero bytes inside it included: what they mean is the reader's to
+    // judge (the text parser refuses them rather than stop early).
     text.SetLength(size);
-    text.SetLength(std::strlen(text.Data()));
     return true;
 }
 

@@ -23,7 +23,8 @@ bool LoadFile(const char* name, CByteBuffer& buffer);
 bool LoadFilePrefix(const char* name, uint64_t size, CByteBuffer& buffer, uint64_t* fileSize);
 
 // Reads the file, named in UTF-8 and opened through the wide interface without sharing
-// ("-" for standard input), into text followed by a zero byte. On failure text is empty.
+// ("-" for standard input), into text followed by a zero byte; the text's length is the file's size, any zero
+// bytes within it included. On failure text is empty.
 bool LoadTextFile(const char* name, CStringBufferA& text);
 
 // The name "-" stands for standard input as an input and for standard output as an

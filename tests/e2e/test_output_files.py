@@ -9,23 +9,13 @@ import subprocess
 import time
 
 import vlmfixtures as fx
-from e2e_support import USAGE, expect, expect_run, not_written, skip
+from e2e_support import USAGE, expect, expect_run, not_written, read, skip, write
 
 CA = fx.CompositeType("cA", [fx.Field("x", "cInt")])
 A_TEXT = b'cA 7 {\r\n\tx = "5"\r\n}\r\n'
 B_TEXT = b'cA 8 {\r\n\tx = "6"\r\n}\r\n'
 # A user who owns none of the test's files.
 NOBODY = 65534
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def wrote(name):

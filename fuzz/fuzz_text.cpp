@@ -1,9 +1,13 @@
 // Fuzz target: a text file against the fixed fuzz schema, parsed and encoded as genbin
 // does it, one object at a time, and as a whole with ParseObjects and SaveObjects: both
 // must give the same messages and the same image, and an image must carry a readable table.
+// Nothing may be lost quietly: a text that parses has every object in it parsed (an
+// object written after it is reached too) and written (the image reads back as as many
+// objects).
 #include <cstdint>
 #include <cstring>
 
+#include "data/object_loader.h"
 #include "data/object_writer.h"
 #include "data/type_table.h"
 #include "fuzz_check.h"
@@ -27,8 +31,8 @@ struct CFuzzTextWorld {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CFuzzTextWorld world;
-    // The text as genbin reads a file: every byte, then a zero; a zero byte inside ends
-    // the text that the parser sees.
+    // The text as genbin reads a file: every byte, then a zero; a zero byte inside is an
+    // error for the parser.
     CStringBufferA text;
     text.Append(reinterpret_cast<const char*>(data), size);
 
@@ -49,19 +53,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     objects.Clear();
 
-    // The whole text at once, from the buffer and from the zero-terminated string: the
-    // same objects, messages and image.
+    // The whole text at once, from the buffer and (when it holds no zero byte, which
+    // would end it) from the zero-terminated string: the same objects, messages and image.
     CStringBufferA errors;
     bool whole = ParseObjects(objects, world.database, world.builtins, text, errors);
     FUZZ_CHECK(whole == (parsed == 0));
     FUZZ_CHECK(std::strcmp(errors.Data(), streamErrors.Data()) == 0);
     FUZZ_CHECK(whole == (errors.Length() == 0));
-    CObjectList again;
-    CStringBufferA againErrors;
-    FUZZ_CHECK(ParseObjects(again, world.database, world.builtins, text.Data(), againErrors) == whole);
-    FUZZ_CHECK(std::strcmp(errors.Data(), againErrors.Data()) == 0);
+    if (std::memchr(data, 0, size) == nullptr) {
+        CObjectList again;
+        CStringBufferA againErrors;
+        FUZZ_CHECK(ParseObjects(again, world.database, world.builtins, text.Data(), againErrors) == whole);
+        FUZZ_CHECK(std::strcmp(errors.Data(), againErrors.Data()) == 0);
+    }
     if (!whole) {
         return 0;
+    }
+
+    // The parse ended at the end of the text: an object written after it is parsed too,
+    // last, with the others before it.
+    {
+        constexpr uint32_t kMarkerId = 1592594239u;
+        CStringBufferA extended;
+        extended.Append(text.Data(), text.Length());
+        extended.Append("\nNode 1592594239 { }");
+        CObjectList more;
+        CStringBufferA moreErrors;
+        FUZZ_CHECK(ParseObjects(more, world.database, world.builtins, extended, moreErrors));
+        FUZZ_CHECK(more.Count() == objects.Count() + 1);
+        FUZZ_CHECK(more[more.Count() - 1]->ObjectId() == kMarkerId);
     }
 
     static CByteBuffer image;
@@ -76,5 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CTypeDatabase table;
     uint64_t tableSize = ReadTypeTable(table, image.Data() + 8, image.Used() - 8);
     FUZZ_CHECK(tableSize != 0 && tableSize <= image.Used() - 8);
+    // Every object reached the image: it reads back as as many objects.
+    CBitReader reader(image.Data() + 8 + tableSize, image.Used() - 8 - tableSize);
+    CObjectList back;
+    FUZZ_CHECK(LoadObjects(back, table, world.builtins, reader));
+    FUZZ_CHECK(back.Count() == objects.Count());
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "data/object_loader.h"
 #include "data/type_library.h"
 #include "data/type_table.h"
+#include "platform/platform.h"
 #include "text/direct_text.h"
 #include "text/text_writer.h"
 #include "types/builtin_type.h"
@@ -143,6 +144,7 @@ int FinishOutput(CInputFile& file, CFileWriter& outputFile, const CStringBufferA
     file.Release();
     if (!outputFile.Finish()) {
         printf("Failed to write \"%s\".\r\n", output.Data());
+        ReportOutputFailure(output.Data(), outputFile.Failure());
         return kExitFailure;
     }
     printf("Successfully wrote \"%s\".\r\n", output.Data());
@@ -200,7 +202,7 @@ int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless,
     // With several threads first; when the split itself failed, once more with one.
     bool startAgain = false;
     {
-        CFileWriter outputFile(output.Data());
+        CFileWriter outputFile(output.Data(), OutputKind::kText);
         if (writer.WriteTextInParts(data, size, maxLength, kTextPieceSize, WriteToFile, &outputFile, jobs,
                                     kMinBytesPerJob, &startAgain)) {
             SetLosslessFloatText(false);
@@ -208,7 +210,7 @@ int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless,
         }
     }
     if (startAgain) {
-        CFileWriter outputFile(output.Data());
+        CFileWriter outputFile(output.Data(), OutputKind::kText);
         if (writer.WriteText(data, size, maxLength, kTextPieceSize, WriteToFile, &outputFile)) {
             SetLosslessFloatText(false);
             return FinishOutput(file, outputFile, output);
@@ -235,7 +237,7 @@ int ConvertReference(CInputFile& file, const CStringBufferA& output, bool lossle
     AddSupplementaryTypes(database);
     // A failed write is reported only once the text is complete: a failure to generate
     // it comes first, as when the text is written out whole at the end.
-    CFileWriter outputFile(output.Data());
+    CFileWriter outputFile(output.Data(), OutputKind::kText);
     SetLosslessFloatText(lossless);
     bool generated = WriteObjectsText(file, objects, database, conversion.builtinTypes,
                                       kTextLimitBase + kTextLimitPerInputByte * file.Size(), outputFile);
@@ -284,12 +286,16 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     } else {
         DeriveOutputName(input, ".bin", ".txt", output);
     }
+    PrepareOutput(output.Data());
     CInputFile file;
     if (!file.Load(input)) {
         printf("Failed to load \"%s\".\r\n", input);
         return kExitFailure;
     }
-    if (!ReferencePathForced()) {
+    // The direct path may give up after part of its text is out: it writes only where the
+    // output goes through a temporary file (a file on disk, or none yet), never straight
+    // into standard output, a device or a pipe.
+    if (!ReferencePathForced() && !IsStandardStream(output.Data()) && platform::IsFileOrAbsent(output.Data())) {
         int result = ConvertDirect(file, output, lossless, jobs, exeFolder);
         if (result != kUseReferencePath) {
             return result;

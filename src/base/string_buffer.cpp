@@ -217,8 +217,3 @@ uint64_t CStringBufferA::AppendCodePoint(int32_t c)
     return Append(bytes, static_cast<uint64_t>(count));
 }
 
-void CStringBufferA::SetLength(uint64_t length)
-{
-    length_ = length;
-    data_[length] = 0;
-}

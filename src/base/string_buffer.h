@@ -66,7 +66,11 @@ public:
     // Appends the code point c as UTF-8 (nothing for 0 or above 0x10FFFF).
     uint64_t AppendCodePoint(int32_t c);
     // Sets the length after the caller wrote into the storage; writes the terminator.
-    void SetLength(uint64_t length);
+    void SetLength(uint64_t length)
+    {
+        length_ = length;
+        data_[length] = 0;
+    }
 
 protected:
     // Append when the bytes may not fit.

@@ -25,15 +25,16 @@ bool IsPlain(unsigned char b)
     return b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && b != '\'';
 }
 
-// Appends the escaped text up to end; apostrophes are escaped only inside extended
-// identifiers. A zero byte before end is written as \x00.
+// Appends the escaped text up to end, where a zero byte must stand (so no run and no
+// sequence passes it); apostrophes are escaped only inside extended identifiers. A zero
+// byte before end is written as \x00.
 void AppendEscaped(CStringBufferA& out, const char* text, const char* end, bool escapeApostrophe)
 {
     const char* p = text;
     while (p < end) {
         // Runs of plain characters go in one piece.
         const char* run = p;
-        while (p < end && IsPlain(static_cast<unsigned char>(*p))) {
+        while (IsPlain(static_cast<unsigned char>(*p))) {
             ++p;
         }
         if (p != run) {
@@ -42,7 +43,7 @@ void AppendEscaped(CStringBufferA& out, const char* text, const char* end, bool 
         }
         uint32_t length;
         int32_t c = DecodeUtf8(p, &length);
-        if (c <= 0 || length > static_cast<uint64_t>(end - p)) {
+        if (c <= 0) {
             // Not a valid sequence (0 here is a lead byte 0xFC to 0xFF): this byte alone.
             AppendRawByte(out, *p);
             ++p;
@@ -112,33 +113,6 @@ void EscapeString(CStringBufferA& out, const char* text)
 {
     out.Clear(false);
     AppendEscaped(out, text, text + std::strlen(text), false);
-}
-
-bool IsPlainIdentifier(const char* name, uint64_t length)
-{
-    if (length == 0) {
-        return false;
-    }
-    for (uint64_t i = 0; i < length; ++i) {
-        char c = name[i];
-        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-        bool more = (c >= '0' && c <= '9') || c == '@';
-        if (!letter && (i == 0 || !more)) {
-            return false;
-        }
-    }
-    // The two keywords read as themselves, not as names.
-    return !(length == 4 && std::memcmp(name, "true", 4) == 0) &&
-           !(length == 5 && std::memcmp(name, "false", 5) == 0);
-}
-
-void AppendName(CStringBufferA& out, const char* name, uint64_t length)
-{
-    if (IsPlainIdentifier(name, length)) {
-        out.Append(name, length);
-    } else {
-        AppendExtendedIdentifier(out, name, length);
-    }
 }
 
 void AppendEscapedString(CStringBufferA& out, const char* text, uint64_t length)

@@ -94,7 +94,9 @@ struct CDirectTextWriter::CPlan {
     bool built = false;
     bool usable = false;
     TArray<CFieldStep> steps;
+    // The type's name as an object's line starts with it, then each field's prefix.
     CStringBufferA prefixes;
+    uint64_t typeNameLength = 0;
 };
 
 CDirectTextWriter::CDirectTextWriter(const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes)
@@ -252,6 +254,8 @@ bool CDirectTextWriter::BuildPlan(CPlan& plan)
     if (std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end()) {
         return false;
     }
+    WriteObjectTypeName(type, plan.prefixes);
+    plan.typeNameLength = plan.prefixes.Length();
     for (const CFieldDesc& field : type.fields) {
         CFieldStep step;
         step.field = &field;
@@ -567,7 +571,8 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
             if (TooLong()) {
                 return Fail(Failure::kInvalid);
             }
-            WriteObjectHeader(*plan->type, objectId, out_);
+            out_.Append(plan->prefixes.Data(), plan->typeNameLength);
+            WriteObjectHeaderAfterName(objectId, out_);
         } else {
             if (found != nullptr && !found->Append(uint64_t{objectId} << 32 | typeHash)) {
                 return Fail(Failure::kInvalid);
@@ -596,7 +601,7 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
 namespace {
 
 // The node budget of loading the whole object data.
-uint64_t NodeBudgetFor(uint64_t size) { return kNodesPerBit * (size * 8) + kNodeAllowance; }
+uint64_t NodeBudgetFor(uint64_t size) { return LoadNodeBudget(size * 8); }
 
 // A part's start is taken once this many objects (or all up to the end) read well from
 // it, within this many nodes.

@@ -143,7 +143,17 @@ bool WriteFields(CTextContext& context, const CValueNode& node, const CComposite
 
 void WriteObjectHeader(const CCompositeType& type, uint32_t objectId, CStringBufferA& out)
 {
+    WriteObjectTypeName(type, out);
+    WriteObjectHeaderAfterName(objectId, out);
+}
+
+void WriteObjectTypeName(const CCompositeType& type, CStringBufferA& out)
+{
     AppendName(out, type.name.Data(), type.name.Length());
+}
+
+void WriteObjectHeaderAfterName(uint32_t objectId, CStringBufferA& out)
+{
     if (const char* name = LookupNameFor(objectId, kLookupObjectName)) {
         out.Append(" /* ", 4);
         AppendUnsigned(out, objectId);

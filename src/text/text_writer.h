@@ -48,6 +48,9 @@ private:
 // Appends an object's first line: its type name, its ID (with the dictionary's name for
 // it, when there is one) and the opening brace.
 void WriteObjectHeader(const CCompositeType& type, uint32_t objectId, CStringBufferA& out);
+// The type's name as an object's first line starts with it, and the rest of that line.
+void WriteObjectTypeName(const CCompositeType& type, CStringBufferA& out);
+void WriteObjectHeaderAfterName(uint32_t objectId, CStringBufferA& out);
 // Appends what follows a field line's indentation up to its value: the name and " = ".
 void WriteFieldName(const CFieldDesc& field, CStringBufferA& out);
 

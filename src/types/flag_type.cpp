@@ -6,6 +6,7 @@
 #include "format/bit_stream.h"
 #include "format/value_node.h"
 #include "format/lexer.h"
+#include "types/value_change.h"
 
 bool WriteFlagBinary(CBitWriter& writer, const CValueNode& value, uint32_t bits)
 {
@@ -38,10 +39,13 @@ void WriteFlagText(CStringBufferA& text, const CValueNode& value, const CFlagNam
     }
 }
 
-bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagName* names)
+bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagName* names, CValueChange* change)
 {
     uint32_t token = lexer.NextToken();
     uint32_t mask = 0;
+    // The names no entry knows, for the change.
+    TStringBufferA<64> unknown;
+    uint32_t unknownCount = 0;
     if (token != TOKEN_EOF) {
         for (;;) {
             if (token != TOKEN_IDENTIFIER) {
@@ -50,11 +54,19 @@ bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagName* names)
             const char* word = lexer.IdentifierText().Data();
             // Names whose first letter differs (in either case) are passed over at once.
             unsigned char first = static_cast<unsigned char>(word[0]) | 0x20u;
+            bool known = false;
             for (const CFlagName* entry = names; entry->name != nullptr; ++entry) {
                 if ((static_cast<unsigned char>(entry->name[0]) | 0x20u) == first &&
                     AsciiCompareNoCase(word, entry->name) == 0) {
                     mask |= entry->bits;
+                    known = true;
                 }
+            }
+            if (!known && change != nullptr) {
+                if (unknownCount++ != 0) {
+                    unknown.Append(", ");
+                }
+                unknown.Append(word);
             }
             token = lexer.NextToken();
             if (token == TOKEN_EOF) {
@@ -67,5 +79,10 @@ bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagName* names)
         }
     }
     value.SetU32(mask);
+    if (unknownCount != 0) {
+        NoteChange(change, unknownCount == 1 ? "unknown flag name %s dropped" : "unknown flag names %s dropped",
+                   unknown.Data());
+        WriteFlagText(change->stored, value, names);
+    }
     return true;
 }

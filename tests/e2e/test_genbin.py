@@ -2,7 +2,8 @@
 its result lines, exit statuses and output files."""
 import os
 
-from e2e_support import expect, expect_run
+import vlmfixtures as vf
+from e2e_support import expect, expect_run, not_written, read, write
 
 HEADER = b"\x00\x00\x00\x00v002"
 
@@ -11,58 +12,9 @@ LIB_BAD = b"Failed to parse VLM.tl, try rebuilding it with -buildtlib <VLM insta
 SERIALIZE_FAILED = b"Failed to serialize objects.\r\n"
 
 
-def name_hash(name):
-    h = 0
-    for byte in name.encode("utf-8"):
-        h = (h * 65599 + (byte - 256 if byte >= 128 else byte)) & 0xFFFFFFFF
-    return h
-
-
-class Bits:
-    """A least-significant-bit-first bit stream."""
-
-    def __init__(self):
-        self.value = 0
-        self.count = 0
-
-    def put(self, value, width):
-        self.value |= (value & ((1 << width) - 1)) << self.count
-        self.count += width
-
-    def varuint(self, value):
-        self.put(value.bit_length(), 5)
-        self.put(value, value.bit_length())
-
-    def string(self, text):
-        data = text.encode("utf-8")
-        self.varuint(len(data))
-        for byte in data:
-            self.put(byte, 8)
-
-    def data(self):
-        return self.value.to_bytes((self.count + 7) // 8, "little")
-
-
-def type_table(types):
-    """types: (name, [(field name, type name, maximum count)]) with raw encodings."""
-    bits = Bits()
-    bits.put(len(types), 32)
-    for name, fields in types:
-        bits.string(name)
-        bits.put(name_hash(name), 32)
-        bits.put(0, 32)
-        bits.put(len(fields), 32)
-        for field, type_name, max_count in fields:
-            bits.string(field)
-            bits.put(name_hash(field), 32)
-            bits.put(name_hash(type_name), 32)
-            if max_count == 0xFFFFFFFF:
-                bits.put(1, 1)
-            else:
-                bits.put(0, 1)
-                bits.varuint(max_count)
-            bits.varuint(0)
-    return bits.data()
+def type_table(specs):
+    """specs: (name, [(field name, type name, maximum count)]) with raw encodings."""
+    return vf.type_table(vf.types_from_specs(specs))
 
 
 TYPES = [
@@ -77,16 +29,6 @@ TYPES = [
 def install_library(tool, types=TYPES):
     with open(tool.side("VLM.tl"), "wb") as f:
         f.write(b"BILT" + type_table(types))
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def wrote(path):
@@ -118,13 +60,13 @@ def test_genbin_writes_the_object_file(tool):
     expect(read(tool.path("level.bin")) == CA_IMAGE, "level.bin: %r" % read(tool.path("level.bin")))
 
     # The extension form, and an explicit output that replaces an existing file.
-    write(tool.path("out.bin"), b"old content that is longer than the new one" * 10)
+    write(tool.path("out.bin"), CA_IMAGE[:8] + b"old content that is longer than the new one" * 10)
     expect_run(tool, ["level.txt", "out.bin"], 0, wrote("out.bin"))
     expect(read(tool.path("out.bin")) == CA_IMAGE, "out.bin replaced")
 
     # An output that cannot be created.
     expect_run(tool, ["genbin", "level.txt", "no/such/folder/x.bin"], 1,
-               b"Failed to write \"no/such/folder/x.bin\".\r\n")
+               b"Failed to write \"no/such/folder/x.bin\".\r\n", not_written("no/such/folder/x.bin", "its folder does not exist"))
 
 
 def test_genbin_output_names(tool):
@@ -149,11 +91,13 @@ def test_genbin_non_ascii_input_name(tool):
     expect(read(tool.path("z\u00fcge_\u6d4b\u8bd5.bin")) == CA_IMAGE, "non-ASCII output written")
 
 
-def test_genbin_zero_byte_ends_the_text(tool):
+def test_genbin_zero_byte_is_an_error(tool):
+    # A zero byte does not end the text quietly, with the objects after it lost.
     install_library(tool)
-    write(tool.path("z.txt"), b"cA 7 { x = \"5\" }\x00 this is not read {{{")
-    expect_run(tool, ["genbin", "z.txt"], 0, wrote("z.bin"))
-    expect(read(tool.path("z.bin")) == CA_IMAGE, "text ends at the zero byte")
+    write(tool.path("z.txt"), b"cA 7 { x = \"5\" }\r\n\x00 cA 8 { x = \"6\" }")
+    expect_run(tool, ["genbin", "z.txt"], 1,
+               b"Failed to load objects.\r\n(1) Error: Zero byte in the text; the text must be UTF-8.\n\r\n")
+    expect(not os.path.exists(tool.path("z.bin")), "no output for a failed run")
 
 
 def test_genbin_parse_failures(tool):
@@ -199,13 +143,21 @@ def test_genbin_serialize_failures(tool):
     install_library(tool)
     write(tool.path("out.bin"), b"keep me")
     # Objects that leave a field of their type without a value (there are no defaults).
-    for text in (b"cItem 1 { Count = \"1\" Link = \"@2\" }", b"cA 1 { }", b"cItem 1 { Link = cA 2 { } }"):
+    # Standard error names the object (its ID, its type, the line where it starts) and the
+    # field.
+    for text, where in ((b"cItem 1 { Count = \"1\" Link = \"@2\" }", b"(0) Error: Failed to serialize object 1 of "
+                         b"type cItem, field cItem::Tags: no value is given.\n"),
+                        (b"cA 1 { }", b"(0) Error: Failed to serialize object 1 of type cA, field cA::x: no value is "
+                         b"given.\n"),
+                        (b"cItem 1 {\n Link = cA 2 {\n } }", b"(0) Error: Failed to serialize object 1 of type "
+                         b"cItem, field cItem::Count: no value is given.\n")):
         with tool.row(text=text):
             write(tool.path("in.txt"), text)
-            expect_run(tool, ["genbin", "in.txt", "out.bin"], 1, SERIALIZE_FAILED)
+            expect_run(tool, ["genbin", "in.txt", "out.bin"], 1, SERIALIZE_FAILED, where)
             expect(read(tool.path("out.bin")) == b"keep me", "a failed run leaves the output alone")
     write(tool.path("in.txt"), b"cA 1 { }")
-    expect_run(tool, ["genbin", "in.txt"], 1, SERIALIZE_FAILED)
+    expect_run(tool, ["genbin", "in.txt"], 1, SERIALIZE_FAILED,
+               b"(0) Error: Failed to serialize object 1 of type cA, field cA::x: no value is given.\n")
     expect(not os.path.exists(tool.path("in.bin")), "no output for a failed run")
     # Objects are serialized as they are parsed, yet a parse error after an object that
     # cannot be serialized is what the run reports, and a failure to serialize after
@@ -214,7 +166,8 @@ def test_genbin_serialize_failures(tool):
     expect_run(tool, ["genbin", "in.txt"], 1,
                b"Failed to load objects.\r\n(2) Error: Unknown field cA::y.\n\r\n")
     write(tool.path("in.txt"), b"cA 1 { x = \"1\" }\r\ncA 2 { x = \"2\" }\r\ncA 3 { }\r\n")
-    expect_run(tool, ["genbin", "in.txt"], 1, SERIALIZE_FAILED)
+    expect_run(tool, ["genbin", "in.txt"], 1, SERIALIZE_FAILED,
+               b"(2) Error: Failed to serialize object 3 of type cA, field cA::x: no value is given.\n")
     expect(not os.path.exists(tool.path("in.bin")), "no output for a failed run")
 
 
@@ -222,17 +175,17 @@ def test_genbin_inline_object_becomes_top_level(tool):
     install_library(tool)
     write(tool.path("in.txt"), b"cItem 1 { Tags = [ ] Link = cA 'Crate' { x = \"3\" } Count = \"-2\" }\r\n")
     expect_run(tool, ["genbin", "in.txt"], 0, wrote("in.bin"))
-    crate = name_hash("Crate")
-    bits = Bits()
+    crate = vf.name_hash("Crate")
+    bits = vf.BitWriter()
     table = type_table([TYPES[2], TYPES[0]])
-    bits.put(name_hash("cItem"), 32)
-    bits.put(1, 32)
-    bits.put(0xFFFFFFFE, 32)   # Count
-    bits.put(crate, 32)        # Link
-    bits.varuint(0)            # Tags
-    bits.put(name_hash("cA"), 32)
-    bits.put(crate, 32)
-    bits.put(3, 32)
+    bits.u32(vf.name_hash("cItem"))
+    bits.u32(1)
+    bits.u32(0xFFFFFFFE)   # Count
+    bits.u32(crate)        # Link
+    bits.varuint(0)        # Tags
+    bits.u32(vf.name_hash("cA"))
+    bits.u32(crate)
+    bits.u32(3)
     expected = HEADER + table + bits.data()
     expect(read(tool.path("in.bin")) == expected, "in.bin: %r" % read(tool.path("in.bin")))
 
@@ -243,8 +196,6 @@ def test_genbin_inline_object_becomes_top_level(tool):
 # digits, quantised values).
 
 import random  # noqa: E402
-
-import vlmfixtures as vf  # noqa: E402
 
 INT_RANGES = {"cByte": [(0, 200, 1), (-100, 27, 3)], "cShort": [(0, 40000, 7), (-300, 300, 1)],
               "cInt": [(-1000000, 1000000, 5), (0, 0x7FFFFFFF, 1)]}

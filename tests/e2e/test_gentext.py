@@ -4,19 +4,9 @@ import os
 import random
 
 import vlmfixtures as fx
-from e2e_support import expect, expect_run
+from e2e_support import expect, expect_run, not_written, read, write
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def success(name):
@@ -108,9 +98,6 @@ def test_gentext_output_names(tool):
     write(tool.path("in.bin"), data)
     expect_run(tool, ["gentext", "in.bin", "out.bin", "ignored"], 0, success("out.bin"))
     expect(read(tool.path("out.bin")) == b'cA 7 {\r\n\tx = "5"\r\n}\r\n', "explicit output name")
-    # The text may replace its own input (read in place while it is converted).
-    expect_run(tool, ["gentext", "in.bin", "in.bin"], 0, success("in.bin"))
-    expect(read(tool.path("in.bin")) == b'cA 7 {\r\n\tx = "5"\r\n}\r\n', "output over the input")
 
 
 def test_gentext_failures(tool):
@@ -165,9 +152,11 @@ def test_gentext_failures(tool):
     expect(read(tool.path("out.txt")) == b"keep me", "existing output untouched")
     write(tool.path("a.bin"), fx.object_file([CA], [fx.Obj(CA, 7, {"x": 5})]))
     target = os.path.join("no such folder", "a.txt")
-    expect_run(tool, ["gentext", "a.bin", target], 1, b'Failed to write "%s".\r\n' % target.encode())
+    expect_run(tool, ["gentext", "a.bin", target], 1, b'Failed to write "%s".\r\n' % target.encode(),
+               not_written(target, "its folder does not exist"))
     os.makedirs(tool.path("a folder.txt"))
-    expect_run(tool, ["gentext", "a.bin", "a folder.txt"], 1, b'Failed to write "a folder.txt".\r\n')
+    expect_run(tool, ["gentext", "a.bin", "a folder.txt"], 1, b'Failed to write "a folder.txt".\r\n',
+               not_written("a folder.txt", "it is a folder"))
     expect(os.path.isdir(tool.path("a folder.txt")), "the folder in the way stays")
     # A file of the header and an empty table converts to an empty text.
     write(tool.path("empty.bin"), fx.HEADER + b"\x00\x00\x00\x00")

@@ -8,13 +8,14 @@ error, also after the text was edited as a person might (fields reordered, white
 and comments between the tokens)."""
 import os
 import random
+import re
 
 import vlmfixtures as fx
-from e2e_support import expect, expect_run
+from e2e_support import expect, expect_run, read, write
 
 SEEDS = (11, 12, 13, 14)
 # Values at the edges: negative encoding-3 bytes and shorts, raw infinities and NaNs.
-EDGE_VALUES = False
+EDGE_VALUES = True
 
 # A few names of every kind the text may print: plain, with quoting characters, controls,
 # non-ASCII, bytes that are not UTF-8.
@@ -154,16 +155,6 @@ def make_names(rng, types, ids):
     return fx.Names(hash_txt, tables[0], tables[1])
 
 
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def wrote(name):
     return b"Successfully wrote \"%s\".\r\n" % name.encode()
 
@@ -206,9 +197,18 @@ def check_seed(tool, seed):
     expect_run(tool, ["gentext", "--lossless", "in.bin"], 0, wrote("in.txt"))
     expect_run(tool, ["genbin", "in.txt", "out.bin"], 0, wrote("out.bin"))
     expect(read(tool.path("out.bin")) == image, "seed %d: gentext --lossless then genbin changed the file" % seed)
-    # The same text edited by hand gives the same file.
-    write(tool.path("edited.txt"), edited_text(read(tool.path("in.txt")), rng))
-    expect_run(tool, ["genbin", "edited.txt"], 0, wrote("edited.bin"))
+    # The same text edited by hand gives the same file. An ID written with a minus sign
+    # is stored without it, and genbin says so.
+    negated = []
+    write(tool.path("edited.txt"), edited_text(read(tool.path("in.txt")), rng, negated))
+    code, out, err = tool.run("genbin", "edited.txt")
+    expect((code, out) == (0, wrote("edited.bin")), "seed %d: genbin of the edited text: %r %r" % (seed, code, out))
+    warned = re.findall(rb"^\(\d+\) warning: Object ID -(\d+) is stored as (\d+) \(the sign is ignored\)\.\n",
+                        err, re.MULTILINE)
+    expect(b"".join(re.findall(rb"^.*\n", err, re.MULTILINE)) == err and len(err.splitlines()) == len(warned),
+           "seed %d: unexpected warnings %r" % (seed, err))
+    expect(sorted(int(a) for a, b in warned if a == b) == sorted(negated),
+           "seed %d: warnings %r for the IDs %r" % (seed, err, negated))
     expect(read(tool.path("edited.bin")) == image, "seed %d: genbin of the edited text" % seed)
     os.remove(tool.side("VLM.tl"))
 
@@ -256,9 +256,10 @@ def split_name(line):
     return line[:i + 1], line[i + 1:]
 
 
-def edited_text(text, rng):
+def edited_text(text, rng, negated):
     """The same objects as a person might write them: fields in another order, white
-    space and comments of every kind between the tokens, object IDs with a sign."""
+    space and comments of every kind between the tokens, object IDs with a sign. The IDs
+    given a minus sign (other than 0) are appended to negated."""
     def gap():
         return rng.choice((b" ", b"\n", b"\t", b"\r\n  ", b" /* note\n*/ ", b" // note\n", b"/**/"))
 
@@ -289,7 +290,10 @@ def edited_text(text, rng):
         type_name, object_id = split_name(header)
         object_id = object_id[1:]
         if object_id.isdigit():
-            object_id = rng.choice((b"", b"+", b"-")) + object_id
+            sign = rng.choice((b"", b"+", b"-"))
+            if sign == b"-" and int(object_id) != 0:
+                negated.append(int(object_id))
+            object_id = sign + object_id
         out += gap() + type_name + gap() + object_id + gap() + b"{"
         fields, i = read_fields(lines, i + 1, 1)
         out += fields_text(fields) + gap() + b"}"

@@ -645,13 +645,6 @@ double CLexer::NumberToDouble() const
     return DecimalToDouble({negative_, integerPart_, fractionLeadingZeros_, fractionDigits_, exponent_});
 }
 
-double CLexer::NumberHalfUnit() const
-{
-    // The last digit stands at 10^(exponent - digits after the point).
-    double place = static_cast<double>(exponent_) - static_cast<double>(fractionLength_);
-    return 0.5 * std::pow(10.0, place);
-}
-
 namespace {
 
 // Whether p starts with the three letters of word (upper case), in either case.

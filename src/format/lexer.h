@@ -75,9 +75,6 @@ public:
 
     // The last number token as a double, exactly as its decimal text converts.
     double NumberToDouble() const;
-    // Half a unit in the last digit the number token wrote ("1.50" 0.005, "5E3" 500): how
-    // far a stored value may lie from the written one and still say the same.
-    double NumberHalfUnit() const;
 
     const CStringBufferA& Source() const { return *sourceText_; }
     // The content of the last string token, escapes resolved.

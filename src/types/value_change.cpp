@@ -11,22 +11,47 @@
 
 CWrittenNumber WrittenNumber(const CLexer& lexer)
 {
-    CWrittenNumber written;
+    CWrittenNumber written{};
     written.negative = lexer.IsNegative();
     written.magnitude = lexer.IntegerPart();
     written.isFloat = lexer.IsFloat();
-    written.value = lexer.NumberToDouble();
-    written.halfUnit = lexer.NumberHalfUnit();
+    if (written.isFloat) {
+        written.value = lexer.NumberToDouble();
+        written.place = static_cast<int64_t>(lexer.Exponent()) - static_cast<int64_t>(lexer.FractionLength());
+    } else {
+        double magnitude = static_cast<double>(written.magnitude);
+        written.value = written.negative ? -magnitude : magnitude;
+    }
     return written;
 }
 
 CWrittenNumber WrittenFloatWord(float word)
 {
-    CWrittenNumber written;
+    CWrittenNumber written{};
     written.negative = std::signbit(word);
     written.isFloat = true;
+    written.exact = true;
     written.value = static_cast<double>(word);
     return written;
+}
+
+double HalfUnit(const CWrittenNumber& written)
+{
+    if (written.exact) {
+        return 0.0;
+    }
+    // The common places from a table, the rest (far beyond any float) computed.
+    static const double kHalfUnits[] = {5e-23, 5e-22, 5e-21, 5e-20, 5e-19, 5e-18, 5e-17, 5e-16, 5e-15,
+                                        5e-14, 5e-13, 5e-12, 5e-11, 5e-10, 5e-9,  5e-8,  5e-7,  5e-6,
+                                        5e-5,  5e-4,  5e-3,  5e-2,  5e-1,  5e0,   5e1,   5e2,   5e3,
+                                        5e4,   5e5,   5e6,   5e7,   5e8,   5e9,   5e10,  5e11,  5e12,
+                                        5e13,  5e14,  5e15,  5e16,  5e17,  5e18,  5e19,  5e20,  5e21};
+    constexpr int64_t kFirstPlace = -22;
+    constexpr int64_t kCount = sizeof kHalfUnits / sizeof kHalfUnits[0];
+    if (written.place >= kFirstPlace && written.place < kFirstPlace + kCount) {
+        return kHalfUnits[written.place - kFirstPlace];
+    }
+    return 0.5 * std::pow(10.0, static_cast<double>(written.place));
 }
 
 bool IntegerKept(const CWrittenNumber& written, int64_t stored)
@@ -36,7 +61,7 @@ bool IntegerKept(const CWrittenNumber& written, int64_t stored)
             return false;
         }
         double difference = std::fabs(static_cast<double>(stored) - written.value);
-        return difference <= written.halfUnit;
+        return difference <= HalfUnit(written);
     }
     // Every stored value lies within 32 bits; a larger magnitude is never kept.
     if (written.magnitude > 0xFFFFFFFFu) {
@@ -75,24 +100,16 @@ bool FloatKept(const CWrittenNumber& written, float stored, double slack)
     if (value == written.value) {
         return true;
     }
+    double halfUnit = HalfUnit(written);
     // A number that is not zero does not become zero unless its text allows it.
-    if (value == 0.0 && std::fabs(written.value) > written.halfUnit) {
+    if (value == 0.0 && std::fabs(written.value) > halfUnit) {
         return false;
     }
     double larger = std::fmax(std::fabs(value), std::fabs(written.value));
     // The written precision, a little room for the rounding of the comparison itself, the
     // float's own step and the encoding's slack.
-    double tolerance = written.halfUnit * (1.0 + 1e-9) + 2.0 * FloatStep(larger) + slack;
+    double tolerance = halfUnit * (1.0 + 1e-9) + 2.0 * FloatStep(larger) + slack;
     return std::fabs(value - written.value) <= tolerance;
-}
-
-bool BeyondFloatRange(const CWrittenNumber& written)
-{
-    if (!std::isfinite(written.value)) {
-        return false;  // a float word is a float
-    }
-    float f = DoubleToFloat(written.value);
-    return std::isinf(f) || (f == 0.0f && written.value != 0.0);
 }
 
 void NoteHashNumberChange(const CWrittenNumber& written, uint32_t stored, const char* prefix, CValueChange* change)

@@ -2,7 +2,6 @@
 // and the message log. Number tokens are converted by base/decimal.h.
 #include "format/lexer.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "base/decimal.h"

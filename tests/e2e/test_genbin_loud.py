@@ -68,7 +68,7 @@ def test_genbin_text_must_be_utf8(tool):
             else:
                 expect_run(tool, ["genbin", name + ".txt"], 1, parse_failed(error))
                 expect(not os.path.exists(tool.path(name + ".bin")), "%s: no output" % name)
-    # The example object file itself, as the user tried it.
+    # The example object file itself, given to genbin as a user might by mistake.
     write(tool.path("example.bin"), fx.example_file())
     expect_run(tool, ["genbin", "example.bin", "x.bin"], 1, parse_failed(
         b"(0) Error: The text has a zero byte at its start, as UTF-16 has; it must be UTF-8.\n"))

@@ -78,7 +78,8 @@ bool ParseFloats(CLexer& lexer, CValueNode& value, int count, CWrittenNumber* wr
             } else {
                 double number = lexer.NumberToDouble();
                 component = DoubleToFloat(number);
-                if (beyond != nullptr && *beyond < 0 && BeyondFloatRange(number, component)) {
+                bool zero = lexer.IntegerPart() == 0 && lexer.FractionDigits() == 0;
+                if (beyond != nullptr && *beyond < 0 && BeyondFloatRange(zero, component)) {
                     *beyond = i;
                 }
             }

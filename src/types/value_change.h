@@ -51,12 +51,13 @@ bool FloatKept(const CWrittenNumber& written, float stored, double slack);
 // reason found is the one told). The stored text is the caller's to fill.
 void NoteChange(CValueChange* change, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Whether a finite number written for a raw float lies beyond what a float holds;
-// converted is the float it became: infinite, or zero from a number that is not. A raw
-// float keeps what was written otherwise (within the float's own precision).
-inline bool BeyondFloatRange(double written, float converted)
+// Whether a number written for a raw float lies beyond what a float holds; converted is
+// the float it became: infinite, or zero from a number whose digits are not all zero
+// (writtenZero tells; a double may have lost such a number already). A raw float keeps
+// what was written otherwise (within the float's own precision).
+inline bool BeyondFloatRange(bool writtenZero, float converted)
 {
-    return std::isinf(converted) || (converted == 0.0f && written != 0.0);
+    return std::isinf(converted) || (converted == 0.0f && !writtenZero);
 }
 
 // A hash or object ID written as a number keeps the low 32 bits of its integer part and

@@ -125,10 +125,10 @@ TEST(ValueChange, FloatsKeptOrNot)
     EXPECT_TRUE(FloatKept(WrittenFloatWord(-nan), -nan, 0.0));
     EXPECT_FALSE(FloatKept(WrittenFloatWord(nan), -nan, 0.0));
     EXPECT_FALSE(FloatKept(WrittenFloatWord(nan), 0.0f, 0.0));
-    EXPECT_TRUE(BeyondFloatRange(1e39, inf));
-    EXPECT_TRUE(BeyondFloatRange(1e-50, 0.0f));
-    EXPECT_FALSE(BeyondFloatRange(1e-44, 1e-44f));
-    EXPECT_FALSE(BeyondFloatRange(0.0, 0.0f));
+    EXPECT_TRUE(BeyondFloatRange(false, inf));
+    EXPECT_TRUE(BeyondFloatRange(false, 0.0f));
+    EXPECT_FALSE(BeyondFloatRange(false, 1e-44f));
+    EXPECT_FALSE(BeyondFloatRange(true, 0.0f));
 }
 
 TEST(ValueChange, IntegerRangeRoundTrip)
@@ -187,6 +187,9 @@ TEST(ValueChange, WhatTheTypesReport)
         {"cPointer", "@-0", Field(), ""},
         {"cPointer", "@1.5", Field(), "@1 (only the integer part is read)"},
         {"cFloat", "-1e39", Field(), "-INF (beyond float range)"},
+        {"cFloat", "1e400", Field(), "INF (beyond float range)"},
+        {"cFloat", "-1e-400", Field(), "-0 (beyond float range)"},
+        {"cFloat", "0.000e-400", Field(), ""},
         {"cFloat", "NAN", Field(), ""},
         {"cFloat", "0.3", FloatRange(0.0f, 10.0f, 0.5f), "0.5 (rounded to the field's step of 0.5 from 0)"},
         {"cFloat", "-INF", FloatRange(0.0f, 10.0f, 0.5f), "0 (clamped to the field's range 0..10)"},

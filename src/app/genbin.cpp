@@ -15,6 +15,7 @@
 #include "data/type_library.h"
 #include "data/value_node.h"
 #include "names/name_dictionary.h"
+#include "text/direct_parser.h"
 #include "text/text_parser.h"
 #include "types/builtin_type.h"
 
@@ -80,8 +81,26 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     // end, in an index made large enough for all of them at once.
     TArray<uint64_t> found;
     bool serialized = true;
+    // Objects in the plain form go straight from the text to their bits; the parser
+    // takes every other object, from its start.
+    CDirectObjectParser direct(typeDatabase, builtinTypeMap);
+    const bool tryDirect = !ReferencePathForced();
     int parsed;
-    while ((parsed = parser.Next(objects, parseMessage)) > 0) {
+    for (;;) {
+        if (tryDirect && serialized && parser.Reading()) {
+            const char* position = parser.Position();
+            uint64_t lines = 0;
+            uint32_t id = 0;
+            uint32_t typeHash = 0;
+            if (direct.Next(&position, &lines, image, &id, &typeHash)) {
+                parser.SkipRead(position, lines);
+                serialized = found.Append(uint64_t{id} << 32 | typeHash);
+                continue;
+            }
+        }
+        if ((parsed = parser.Next(objects, parseMessage)) <= 0) {
+            break;
+        }
         for (uint64_t i = 0; i < objects.Count(); ++i) {
             serialized = serialized && found.Append(uint64_t{objects[i]->ObjectId()} << 32 | objects[i]->typeHash);
             serialized = serialized && image.Add(*objects[i]);

@@ -205,6 +205,13 @@ void CLexer::Reset()
     isFloat_ = false;
 }
 
+void CLexer::Advance(const char* position, uint64_t lines, uint32_t lastKind)
+{
+    position_ = position;
+    line_ += lines;
+    lastKind_ = lastKind;
+}
+
 int32_t CLexer::ReadChar(bool consume)
 {
     // ASCII, the common case, is its own code point.

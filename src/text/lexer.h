@@ -61,6 +61,12 @@ public:
     // The last number token as a double, exactly as its decimal text converts.
     double NumberToDouble() const;
 
+    // The read position within the source, and a move forward to a position that
+    // another scanner reached from here, passing lines line feeds and ending on a token
+    // of the kind given.
+    const char* Position() const { return position_; }
+    void Advance(const char* position, uint64_t lines, uint32_t lastKind);
+
     const CStringBufferA& Source() const { return *sourceText_; }
     // The content of the last string token, escapes resolved.
     const CStringBufferA& StringText() const { return stringText_; }

@@ -47,6 +47,13 @@ public:
     // After the end or an error, every later call gives the same again.
     int Next(CObjectList& objects, CStringBufferA& errors);
 
+    // Whether objects may still follow (no end and no error met yet), where the next
+    // one would be read from, and a move past objects another reader took from there:
+    // to just after the "}" that closed the last of them, lines line feeds further.
+    bool Reading() const { return status_ > 0; }
+    const char* Position() const { return context_.mainLexer.Position(); }
+    void SkipRead(const char* position, uint64_t lines) { context_.mainLexer.Advance(position, lines, TOKEN_RBRACE); }
+
 private:
     CParseContext context_;
     int status_ = 1;

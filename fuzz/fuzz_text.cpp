@@ -41,7 +41,7 @@ int Stream(CFuzzTextWorld& world, const CStringBufferA& text, bool direct, CStri
             uint64_t lines = 0;
             uint32_t id = 0;
             uint32_t typeHash = 0;
-            if (directParser.Next(&position, &lines, writer, &id, &typeHash)) {
+            if (directParser.Next(&position, parser.End(), &lines, writer, &id, &typeHash)) {
                 parser.SkipRead(position, lines);
                 continue;
             }

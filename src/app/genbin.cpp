@@ -92,7 +92,7 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
             uint64_t lines = 0;
             uint32_t id = 0;
             uint32_t typeHash = 0;
-            if (direct.Next(&position, &lines, image, &id, &typeHash)) {
+            if (direct.Next(&position, parser.End(), &lines, image, &id, &typeHash)) {
                 parser.SkipRead(position, lines);
                 serialized = found.Append(uint64_t{id} << 32 | typeHash);
                 continue;

@@ -136,15 +136,43 @@ const char* SkipDigits(const char* p, uint32_t maxDigits)
 // zero. The end of the number, or null.
 const char* ReadPlainFloat(const char* p, const char* end, uint32_t* bits)
 {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr uint64_t kExactIntegerLimit = uint64_t{1} << 53;
     const char* start = p;
-    if (*p == '-') {
+    const bool negative = *p == '-';
+    if (negative) {
         ++p;
     }
-    p = SkipDigits(p, kMaxNumberDigits);
-    if (p != nullptr && *p == '.') {
-        p = SkipDigits(p + 1, kMaxNumberDigits);
+    // All digits as one integer while it fits (at most 19 digits in all), and how many
+    // of them follow the point.
+    uint64_t digits = 0;
+    const char* run = p;
+    while (IsDigit(*p)) {
+        digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+        ++p;
     }
-    if (p != nullptr && (*p == 'e' || *p == 'E')) {
+    uint64_t integerLength = static_cast<uint64_t>(p - run);
+    if (integerLength == 0 || integerLength > kMaxNumberDigits) {
+        return nullptr;
+    }
+    uint64_t fractionLength = 0;
+    if (*p == '.') {
+        run = ++p;
+        while (IsDigit(*p)) {
+            if (integerLength + static_cast<uint64_t>(p - run) < kMaxNumberDigits) {
+                digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+            }
+            ++p;
+        }
+        fractionLength = static_cast<uint64_t>(p - run);
+        if (fractionLength == 0 || fractionLength > kMaxNumberDigits) {
+            return nullptr;
+        }
+    }
+    bool exponent = false;
+    if (*p == 'e' || *p == 'E') {
+        exponent = true;
         ++p;
         if (*p == '-' || *p == '+') {
             ++p;
@@ -155,9 +183,18 @@ const char* ReadPlainFloat(const char* p, const char* end, uint32_t* bits)
         return nullptr;
     }
     double value = 0.0;
-    std::from_chars_result result = std::from_chars(start, p, value);
-    if (result.ec != std::errc() || result.ptr != p) {
-        return nullptr;
+    if (!exponent && integerLength + fractionLength <= kMaxNumberDigits && digits <= kExactIntegerLimit &&
+        fractionLength <= 22) {
+        // Two exact doubles and one correctly rounded division: the nearest double.
+        value = static_cast<double>(digits) / kPowersOfTen[fractionLength];
+        if (negative) {
+            value = -value;
+        }
+    } else {
+        std::from_chars_result result = std::from_chars(start, p, value);
+        if (result.ec != std::errc() || result.ptr != p) {
+            return nullptr;
+        }
     }
     float narrowed = DoubleToFloat(value);
     if (!std::isfinite(narrowed) || (narrowed == 0.0f && value != 0.0) ||
@@ -191,6 +228,25 @@ bool ReadPlainHash(const char* p, const char* end, uint32_t* hash)
     }
     *hash = static_cast<uint32_t>(value);
     return true;
+}
+
+// Whether any of the eight bytes at p ends a plain run of quoted text: a byte below
+// 0x20 or above 0x7E, the closing character or a backslash. Each test sets a byte's top
+// bit when that byte matches; a borrow or carry can only mark a byte beside one that
+// truly matches, so the answer is exact about whether any byte does.
+bool HasQuotedStop(const char* p, char closing)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    uint64_t quote = v ^ (kOnes * static_cast<uint8_t>(closing));
+    uint64_t backslash = v ^ (kOnes * static_cast<uint8_t>('\\'));
+    uint64_t control = (v - kOnes * 0x20) & ~v;
+    uint64_t isQuote = (quote - kOnes) & ~quote;
+    uint64_t isBackslash = (backslash - kOnes) & ~backslash;
+    uint64_t isHigh = (v + kOnes) | v;
+    return ((control | isQuote | isBackslash | isHigh) & kHighs) != 0;
 }
 
 // The character a backslash and c stand for, for the escapes that stand for one ASCII
@@ -453,9 +509,10 @@ bool WriteBuiltinValue(const CDirectFieldPlan& plan, const char* p, const char* 
 
 }  // namespace
 
-// The read position and the line feeds passed.
+// The read position, the end of the text and the line feeds passed.
 struct CDirectObjectParser::CScan {
     const char* p;
+    const char* textEnd;
     uint64_t lines;
 
     // Blanks, line feeds and comments of printable ASCII; false at anything the lexer
@@ -518,6 +575,27 @@ struct CDirectObjectParser::CScan {
         return !IsKeyword(*start, *length);
     }
 
+    // Blanks, then exactly this identifier (a plain name), not the start of a longer one.
+    bool Name(const CStringBufferA& name)
+    {
+        if (!SkipBlanks()) {
+            return false;
+        }
+        const char* expected = name.Data();
+        uint64_t length = name.Length();
+        // Byte by byte: the text's terminator differs from every byte of a name.
+        for (uint64_t i = 0; i < length; ++i) {
+            if (p[i] != expected[i]) {
+                return false;
+            }
+        }
+        if (ContinuesIdentifier(p[length])) {
+            return false;
+        }
+        p += length;
+        return true;
+    }
+
     // Blanks, then text quoted by the closing character: its content as written, and
     // whether it holds escapes (only the simple ones of SimpleEscape).
     bool Quoted(char closing, const char** start, const char** end, bool* escaped)
@@ -527,6 +605,10 @@ struct CDirectObjectParser::CScan {
         }
         *start = p;
         *escaped = false;
+        // Eight bytes at a time while none of them needs a look.
+        while (textEnd - p >= 8 && !HasQuotedStop(p, closing)) {
+            p += 8;
+        }
         while (*p != closing) {
             if (*p == '\\') {
                 if (SimpleEscape(p[1]) < 0) {
@@ -676,11 +758,7 @@ bool CDirectObjectParser::ReadFields(CScan& scan, const CDirectTypePlan& plan, C
         return false;
     }
     for (const CDirectFieldPlan& field : plan.fields) {
-        const char* name = nullptr;
-        uint64_t length = 0;
-        const CStringBufferA& expected = field.field->name;
-        if (!scan.Identifier(&name, &length) || length != expected.Length() ||
-            std::memcmp(name, expected.Data(), length) != 0 || !scan.Expect('=')) {
+        if (!scan.Name(field.field->name) || !scan.Expect('=')) {
             return false;
         }
         if (field.field->maxCount != 0) {
@@ -701,10 +779,10 @@ bool CDirectObjectParser::ReadFields(CScan& scan, const CDirectTypePlan& plan, C
     return scan.Expect('}');
 }
 
-bool CDirectObjectParser::Next(const char** position, uint64_t* lines, CObjectFileWriter& image, uint32_t* id,
-                               uint32_t* typeHash)
+bool CDirectObjectParser::Next(const char** position, const char* end, uint64_t* lines, CObjectFileWriter& image,
+                               uint32_t* id, uint32_t* typeHash)
 {
-    CScan scan{*position, 0};
+    CScan scan{*position, end, 0};
     const char* name = nullptr;
     uint64_t length = 0;
     if (!scan.Identifier(&name, &length)) {

@@ -31,8 +31,10 @@ public:
     // node tree the parser makes of it. True when it did: *position is then just after
     // the "}", *lines holds the line feeds passed, and id and typeHash are the object's.
     // False when the object (or the end of the text) is the parser's to read: nothing
-    // has changed, the image included. The text ends at its first zero byte.
-    bool Next(const char** position, uint64_t* lines, CObjectFileWriter& image, uint32_t* id, uint32_t* typeHash);
+    // has changed, the image included. The text ends at end, where a zero byte stands,
+    // or at an earlier zero byte.
+    bool Next(const char** position, const char* end, uint64_t* lines, CObjectFileWriter& image, uint32_t* id,
+              uint32_t* typeHash);
 
 private:
     struct CScan;

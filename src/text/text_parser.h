@@ -52,6 +52,7 @@ public:
     // to just after the "}" that closed the last of them, lines line feeds further.
     bool Reading() const { return status_ > 0; }
     const char* Position() const { return context_.mainLexer.Position(); }
+    const char* End() const { return context_.mainLexer.Source().Data() + context_.mainLexer.Source().Length(); }
     void SkipRead(const char* position, uint64_t lines) { context_.mainLexer.Advance(position, lines, TOKEN_RBRACE); }
 
 private:

@@ -96,7 +96,7 @@ protected:
                 uint64_t lines = 0;
                 uint32_t id = 0;
                 uint32_t typeHash = 0;
-                if (directParser.Next(&position, &lines, image, &id, &typeHash)) {
+                if (directParser.Next(&position, parser.End(), &lines, image, &id, &typeHash)) {
                     parser.SkipRead(position, lines);
                     ++result.direct;
                     continue;

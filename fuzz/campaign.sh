@@ -4,15 +4,16 @@
 # the build folder, never into fuzz/corpus; an input that crashes, hangs (10 s), leaks or
 # breaks a property is saved as <build>/campaign/<target>/crash-*, and the run fails.
 #   fuzz/campaign.sh SECONDS [TARGET...]   (targets: object_file type_library text dictionary)
-# Builds first (fuzz/build.sh) unless VLM_FUZZ_PREBUILT=1; VLM_FUZZ_BUILD names the build
-# folder. Each run's count of executions and coverage is added to <build>/campaign/ledger.txt.
+# Builds first (fuzz/build.sh) unless VLM_FUZZ_PREBUILT=1; VLM_FUZZ_BUILD names the folder
+# of the targets (default build/fuzz/fuzz). Each run's count of executions and coverage is
+# added to <build>/campaign/ledger.txt.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:?usage: campaign.sh SECONDS [TARGET...]}"
 shift
-build="${VLM_FUZZ_BUILD:-$root/build-fuzz}"
+build="${VLM_FUZZ_BUILD:-$root/build/fuzz/fuzz}"
 if [ "${VLM_FUZZ_PREBUILT:-0}" != 1 ]; then
-  bash "$root/fuzz/build.sh" "$build" >/dev/null || exit 1
+  bash "$root/fuzz/build.sh" >/dev/null || exit 1
 fi
 
 targets=("$@")

@@ -10,7 +10,7 @@
 #include "data/type_library.h"
 #include "names/name_hash.h"
 #include "types/builtin_type.h"
-#include "types/type_hashes.h"
+#include "format/type_hashes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // name types nobody knows.
 #pragma once
 
-#include "data/type_database.h"
+#include "format/type_database.h"
 
 // Fills an empty database with the schema's types.
 void BuildFuzzSchema(CTypeDatabase& database);

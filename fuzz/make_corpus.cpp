@@ -11,10 +11,10 @@
 #include "data/type_table.h"
 #include "fuzz_schema.h"
 #include "names/name_hash.h"
-#include "text/escape.h"
+#include "format/escape.h"
 #include "text/text_parser.h"
 #include "types/builtin_type.h"
-#include "types/type_hashes.h"
+#include "format/type_hashes.h"
 
 namespace {
 

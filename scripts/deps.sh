@@ -5,19 +5,22 @@
 #   linux    the native build and its tests
 #   windows  the cross build for 64-bit Windows and wine to run its tests
 #   fuzz     clang with libFuzzer and the sanitizer runtimes, for the fuzz targets
+#   bench    protoc and GNU time, for bench/run (not part of "all")
 set -euo pipefail
 
 linux=(cmake ninja-build g++ libgtest-dev python3)
 windows=(cmake ninja-build python3 googletest g++-mingw-w64-x86-64-posix wine wine64)
 fuzz=(cmake ninja-build python3 clang-14 libclang-rt-14-dev)
+bench=(cmake ninja-build g++ python3 protobuf-compiler time)
 wanted=()
 for group in "${@:-all}"; do
   case "$group" in
     linux) wanted+=("${linux[@]}") ;;
     windows) wanted+=("${windows[@]}") ;;
     fuzz) wanted+=("${fuzz[@]}") ;;
+    bench) wanted+=("${bench[@]}") ;;
     all) wanted+=("${linux[@]}" "${windows[@]}" "${fuzz[@]}") ;;
-    *) echo "usage: deps.sh [linux|windows|fuzz|all]..." >&2; exit 2 ;;
+    *) echo "usage: deps.sh [linux|windows|fuzz|bench|all]..." >&2; exit 2 ;;
   esac
 done
 

@@ -1,26 +1,26 @@
 #!/usr/bin/env bash
 # Builds and tests every leg: the Linux build, the Windows cross build whose tests run under
 # wine, the Linux build with the address and undefined-behaviour sanitizers, and the fuzz
-# targets (clang), each fuzzed for a minute. Each leg is configured, built and run through
-# ctest in a folder of its own; all legs run, and the script fails when any of them failed.
+# targets (clang), each fuzzed for a minute. Each leg is a preset of CMakePresets.json,
+# configured, built and run through ctest in its folder build/<leg>/ (warnings are errors
+# there); all legs run, and the script fails when any of them failed.
 #   test.sh [LEG...]   (default: every leg)
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
-# One line a leg: name | build folder | package group (scripts/deps.sh) | extra cmake
-# arguments (they come after -DCMAKE_BUILD_TYPE=Release and may override it).
+# One line a leg: name (its preset) | package group (scripts/deps.sh).
 legs=(
-  "linux|build-linux|linux|"
-  "windows|build-windows|windows|-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake"
-  "sanitize|build-sanitize|linux|-DVLM_SANITIZE=ON"
-  "fuzz|build-fuzz-ci|fuzz|-DVLM_FUZZ=ON -DVLM_BUILD_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++-14"
+  "linux|linux"
+  "windows|windows"
+  "sanitize|linux"
+  "fuzz|fuzz"
 )
 
 selected=("$@")
 chosen=()
 groups=()
 for leg in "${legs[@]}"; do
-  IFS='|' read -r name folder group extra <<<"$leg"
+  IFS='|' read -r name group <<<"$leg"
   if [ ${#selected[@]} -eq 0 ] || [[ " ${selected[*]} " == *" $name "* ]]; then
     chosen+=("$leg")
     groups+=("$group")
@@ -40,17 +40,16 @@ jobs=${VLM_JOBS:-2}
 failed=()
 summary=()
 for leg in "${chosen[@]}"; do
-  IFS='|' read -r name folder group extra <<<"$leg"
-  echo "=== $name: $folder"
+  IFS='|' read -r name group <<<"$leg"
+  echo "=== $name: build/$name"
   start=$SECONDS
   status=0
-  # shellcheck disable=SC2086
-  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release $extra || status=$?
+  cmake --preset "$name" || status=$?
   if [ $status -eq 0 ]; then
-    cmake --build "$folder" -j "$jobs" || status=$?
+    cmake --build --preset "$name" -j "$jobs" || status=$?
   fi
   if [ $status -eq 0 ]; then
-    ctest --test-dir "$folder" --output-on-failure -j "$jobs" || status=$?
+    ctest --preset "$name" -j "$jobs" || status=$?
   fi
   took=$((SECONDS - start))
   if [ $status -eq 0 ]; then

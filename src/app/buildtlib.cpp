@@ -8,15 +8,13 @@
 #include "app/commands.h"
 #include "app/file_io.h"
 #include "app/folder_scan.h"
-#include "data/type_database.h"
+#include "format/type_database.h"
 #include "data/type_library.h"
 #include "data/type_table.h"
 #include "platform/platform.h"
 
 namespace {
 
-
-constexpr const char* kDefaultLibraryName = "VLM.tl";
 
 // Only a file's header and type table are used, so a file is read from its start in
 // parts of growing size until its table is whole: most tables fit the first part, and
@@ -127,7 +125,7 @@ int RunBuildTypelib(int argc, char** argv)
         return kExitUsage;
     }
     const char* gameFolder = argv[0];
-    const char* outputName = argc >= 2 ? argv[1] : kDefaultLibraryName;
+    const char* outputName = argc >= 2 ? argv[1] : kTypeLibraryFileName;
 
     CBuildProgress progress;
     BinFileList files;

@@ -16,11 +16,11 @@
 namespace {
 
 
-// The types of a library ("BILT" then a table) or of an object file (its 8-byte header
+// The types of a library (its magic then a table) or of an object file (its 8-byte header
 // then a table); false for anything else or a table that does not read.
 bool ReadTypes(const CByteBuffer& file, CTypeDatabase& database)
 {
-    if (file.Used() >= 4 && std::memcmp(file.Data(), "BILT", 4) == 0) {
+    if (IsTypeLibraryImage(file)) {
         return ReadTypeLibrary(database, file);
     }
     if (HasObjectFileHeader(file.Data(), file.Used())) {

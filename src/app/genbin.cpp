@@ -11,9 +11,9 @@
 #include "base/string_buffer.h"
 #include "data/object_index.h"
 #include "data/object_writer.h"
-#include "data/type_database.h"
+#include "format/type_database.h"
 #include "data/type_library.h"
-#include "data/value_node.h"
+#include "format/value_node.h"
 #include "names/name_dictionary.h"
 #include "text/direct_parser.h"
 #include "text/text_parser.h"
@@ -49,7 +49,7 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
 
     // The library is looked for beside the executable only, and a missing or damaged one
     // is reported before the input is opened.
-    JoinPath(exeFolder, "VLM.tl", text);
+    JoinPath(exeFolder, kTypeLibraryFileName, text);
     if (!LoadFile(text.Data(), library)) {
         printf("Failed to load VLM.tl, make sure it's in the same folder as VLMBinTool.exe.\r\n");
         return kExitFailure;

@@ -19,8 +19,6 @@ public:
         uint32_t hash;
     };
 
-    static constexpr uint64_t kNone = UINT64_MAX;
-
     THashMap() = default;
     THashMap(const THashMap&) = delete;
     THashMap& operator=(const THashMap&) = delete;
@@ -105,7 +103,6 @@ public:
     Entry* end() { return entries_ + count_; }
     const Entry* begin() const { return entries_; }
     const Entry* end() const { return entries_ + count_; }
-    Entry& EntryAt(uint64_t i) { return entries_[i]; }
 
     // Destroys every value, frees the table; the map is empty afterwards.
     void Destroy()

@@ -8,7 +8,6 @@
 #include "base/memory.h"
 
 char gEmptyStringA[1] = {0};
-char16_t gEmptyStringW[1] = {0};
 
 namespace {
 
@@ -219,51 +218,6 @@ uint64_t CStringBufferA::AppendCodePoint(int32_t c)
 }
 
 void CStringBufferA::SetLength(uint64_t length)
-{
-    length_ = length;
-    data_[length] = 0;
-}
-
-CStringBufferW::~CStringBufferW()
-{
-    if (data_ != gEmptyStringW) {
-        FreeBlock(data_);
-    }
-}
-
-void CStringBufferW::Reserve(uint64_t n)
-{
-    if (n <= capacity_) {
-        return;
-    }
-    uint64_t capacity = RoundUp256(n);
-    char16_t* block = static_cast<char16_t*>(AllocateOrDie(capacity * sizeof(char16_t)));
-    if (data_ != gEmptyStringW) {
-        std::memcpy(block, data_, (length_ + 1) * sizeof(char16_t));
-        FreeBlock(data_);
-    } else {
-        block[0] = 0;
-    }
-    data_ = block;
-    capacity_ = capacity;
-}
-
-void CStringBufferW::Clear(bool release)
-{
-    if (release) {
-        if (data_ != gEmptyStringW) {
-            FreeBlock(data_);
-        }
-        data_ = gEmptyStringW;
-        capacity_ = 0;
-        length_ = 0;
-        return;
-    }
-    data_[0] = 0;
-    length_ = 0;
-}
-
-void CStringBufferW::SetLength(uint64_t length)
 {
     length_ = length;
     data_[length] = 0;

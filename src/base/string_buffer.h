@@ -1,6 +1,5 @@
-// Growable, zero-terminated text buffers: narrow (CStringBufferA), wide (CStringBufferW,
-// for paths handed to the system) and narrow with N bytes of inline storage
-// (TStringBufferA<N>), so that short names need no heap block.
+// Growable, zero-terminated text buffers: CStringBufferA, and TStringBufferA<N> with N
+// bytes of inline storage, so that short names need no heap block.
 #pragma once
 
 #include <cstdarg>
@@ -10,7 +9,6 @@
 
 // The text every empty, storage-less buffer points at. Only ever written with 0.
 extern char gEmptyStringA[1];
-extern char16_t gEmptyStringW[1];
 
 class CStringBufferA {
 public:
@@ -176,27 +174,4 @@ private:
     }
 
     char inline_[N];
-};
-
-class CStringBufferW {
-public:
-    CStringBufferW() = default;
-    CStringBufferW(const CStringBufferW&) = delete;
-    CStringBufferW& operator=(const CStringBufferW&) = delete;
-    ~CStringBufferW();
-
-    // Makes room for n 16-bit units, terminator included.
-    virtual void Reserve(uint64_t n);
-    virtual void Clear(bool release);
-
-    const char16_t* Data() const { return data_; }
-    char16_t* Data() { return data_; }
-    uint64_t Length() const { return length_; }
-    uint64_t Capacity() const { return capacity_; }
-    void SetLength(uint64_t length);
-
-private:
-    char16_t* data_ = gEmptyStringW;
-    uint64_t capacity_ = 0;
-    uint64_t length_ = 0;
 };

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "base/hash_map.h"
-#include "data/type_database.h"
-#include "data/value_node.h"
+#include "format/type_database.h"
+#include "format/value_node.h"
 #include "names/name_dictionary.h"
 
 class CObjectIndex final : public CNameSource {

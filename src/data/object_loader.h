@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "data/bit_stream.h"
-#include "data/type_database.h"
-#include "data/value_node.h"
+#include "format/bit_stream.h"
+#include "format/type_database.h"
+#include "format/value_node.h"
 #include "types/builtin_type.h"
 
 // A load creates at most this many nodes per bit of object data, plus kNodeAllowance:

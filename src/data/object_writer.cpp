@@ -6,14 +6,14 @@
 
 #include <cstring>
 
-#include "data/bit_stream.h"
+#include "format/bit_stream.h"
 #include "data/type_table.h"
 
 namespace {
 
 
 // Images are built in a block this large from the start, so ordinary files never move.
-constexpr uint64_t kInitialImageSize = 0x1000000;
+constexpr uint64_t kInitialImageSize = uint64_t{16} << 20;
 
 // A count written as a varuint must stay below 2^31.
 constexpr uint64_t kMaxElementCount = 0x7FFFFFFF;

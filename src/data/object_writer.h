@@ -5,9 +5,9 @@
 #include "base/array.h"
 #include "base/byte_buffer.h"
 #include "base/hash_map.h"
-#include "data/bit_stream.h"
-#include "data/type_database.h"
-#include "data/value_node.h"
+#include "format/bit_stream.h"
+#include "format/type_database.h"
+#include "format/value_node.h"
 #include "types/builtin_type.h"
 
 // Replaces the buffer's content with the object file image of objects. False when an

@@ -2,14 +2,15 @@
 // tool supplies when no table defines them.
 #include "data/type_library.h"
 
+#include "base/little_endian.h"
 #include "data/type_table.h"
 #include "names/name_hash.h"
-#include "types/type_hashes.h"
+#include "format/type_hashes.h"
 
 namespace {
 
 // A library image is built in one block of this size, so that writing it rarely grows.
-constexpr uint64_t kLibraryReserve = 0x1000000;
+constexpr uint64_t kLibraryReserve = uint64_t{16} << 20;
 
 constexpr uint32_t kCommandEventPairSignature = 0x59BB8F5Du;
 constexpr uint32_t kRagdollPartialControllerEntrySignature = 0xFAC1E6B6u;
@@ -29,18 +30,17 @@ void AddPointerField(CCompositeType& type, const char* name)
 
 }  // namespace
 
+bool IsTypeLibraryImage(const CByteBuffer& file)
+{
+    return file.Used() >= 4 && LoadLittleEndian32(file.Data()) == kTypeLibraryMagic;
+}
+
 bool ReadTypeLibrary(CTypeDatabase& database, const CByteBuffer& file)
 {
-    if (file.Used() < 4) {
+    if (!IsTypeLibraryImage(file)) {
         return false;
     }
-    const uint8_t* bytes = file.Data();
-    uint32_t magic = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                     (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-    if (magic != kTypeLibraryMagic) {
-        return false;
-    }
-    return ReadTypeTable(database, bytes + 4, file.Used() - 4) != 0;
+    return ReadTypeTable(database, file.Data() + 4, file.Used() - 4) != 0;
 }
 
 bool WriteTypeLibrary(const CTypeDatabase& database, CByteBuffer& buffer)
@@ -52,10 +52,7 @@ bool WriteTypeLibrary(const CTypeDatabase& database, CByteBuffer& buffer)
         return false;
     }
     buffer.SetUsed(4);
-    uint8_t* bytes = buffer.Data();
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<uint8_t>(kTypeLibraryMagic >> (8 * i));
-    }
+    StoreLittleEndian32(buffer.Data(), kTypeLibraryMagic);
     return WriteTypeTable(database, buffer) != 0;
 }
 

@@ -4,10 +4,17 @@
 #pragma once
 
 #include "base/byte_buffer.h"
-#include "data/type_database.h"
+#include "format/type_database.h"
+
+// The library's file name: buildtlib's default output, and the file genbin looks for
+// beside the executable.
+constexpr const char* kTypeLibraryFileName = "VLM.tl";
 
 // The magic, read and written as a little-endian 32-bit value: the bytes "BILT".
 constexpr uint32_t kTypeLibraryMagic = 0x544C4942u;
+
+// Whether the file starts with the library's magic.
+bool IsTypeLibraryImage(const CByteBuffer& file);
 
 // Reads a whole library file into an empty database. False for fewer than 4 bytes, a
 // wrong magic or a table that fails to read.

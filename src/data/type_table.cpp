@@ -2,7 +2,7 @@
 // name hash wins; later ones are parsed and dropped) and the writers of tables and entries.
 #include "data/type_table.h"
 
-#include "types/type_hashes.h"
+#include "format/type_hashes.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "base/byte_buffer.h"
-#include "data/bit_stream.h"
-#include "data/type_database.h"
+#include "format/bit_stream.h"
+#include "format/type_database.h"
 
 // Merges the table at data (size bytes available, possibly more than the table) into
 // the database: the first definition of a name hash wins, later entries with a known

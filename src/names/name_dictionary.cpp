@@ -4,17 +4,8 @@
 
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "names/name_hash.h"
-
-namespace {
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-}  // namespace
 
 bool StringTable::Index()
 {
@@ -24,7 +15,7 @@ bool StringTable::Index()
         Clear();
         return false;
     }
-    uint64_t count = ReadU32(bytes_.Data());
+    uint64_t count = LoadLittleEndian32(bytes_.Data());
     // count is below 2^32, so 4 + 8 x count cannot overflow 64 bits.
     if (size < 4 + 8 * count || !bytes_.Grow(size + 1)) {
         Clear();
@@ -37,7 +28,7 @@ bool StringTable::Index()
     const uint8_t* keys = bytes_.Data() + 4;
     const uint8_t* offsets = keys + 4 * count;
     for (uint64_t i = 0; i < count; ++i) {
-        offsets_.FindOrInsert(ReadU32(keys + 4 * i)) = ReadU32(offsets + 4 * i);
+        offsets_.FindOrInsert(LoadLittleEndian32(keys + 4 * i)) = LoadLittleEndian32(offsets + 4 * i);
     }
     return true;
 }

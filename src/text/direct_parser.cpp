@@ -14,12 +14,12 @@
 #include <limits>
 #include <system_error>
 
-#include "data/bit_stream.h"
-#include "data/value_node.h"
+#include "base/decimal.h"
+#include "format/bit_stream.h"
+#include "format/type_hashes.h"
+#include "format/value_node.h"
 #include "names/name_hash.h"
 #include "types/flag_type.h"
-#include "types/quantize.h"
-#include "types/type_hashes.h"
 
 namespace {
 
@@ -779,10 +779,10 @@ bool CDirectObjectParser::ReadFields(CScan& scan, const CDirectTypePlan& plan, C
     return scan.Expect('}');
 }
 
-bool CDirectObjectParser::Next(const char** position, const char* end, uint64_t* lines, CObjectFileWriter& image,
+bool CDirectObjectParser::Next(const char** position, const char* textEnd, uint64_t* lines, CObjectFileWriter& image,
                                uint32_t* id, uint32_t* typeHash)
 {
-    CScan scan{*position, end, 0};
+    CScan scan{*position, textEnd, 0};
     const char* name = nullptr;
     uint64_t length = 0;
     if (!scan.Identifier(&name, &length)) {

@@ -13,7 +13,7 @@
 #include "base/hash_map.h"
 #include "base/string_buffer.h"
 #include "data/object_writer.h"
-#include "data/type_database.h"
+#include "format/type_database.h"
 #include "types/builtin_type.h"
 
 struct CDirectTypePlan;
@@ -31,9 +31,9 @@ public:
     // node tree the parser makes of it. True when it did: *position is then just after
     // the "}", *lines holds the line feeds passed, and id and typeHash are the object's.
     // False when the object (or the end of the text) is the parser's to read: nothing
-    // has changed, the image included. The text ends at end, where a zero byte stands,
-    // or at an earlier zero byte.
-    bool Next(const char** position, const char* end, uint64_t* lines, CObjectFileWriter& image, uint32_t* id,
+    // has changed, the image included. The text ends at textEnd, where a zero byte
+    // stands, or at an earlier zero byte.
+    bool Next(const char** position, const char* textEnd, uint64_t* lines, CObjectFileWriter& image, uint32_t* id,
               uint32_t* typeHash);
 
 private:

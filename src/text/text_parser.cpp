@@ -7,8 +7,8 @@
 
 #include "data/object_loader.h"
 #include "names/name_hash.h"
-#include "text/lexer.h"
-#include "types/type_hashes.h"
+#include "format/lexer.h"
+#include "format/type_hashes.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "base/string_buffer.h"
-#include "data/type_database.h"
-#include "data/value_node.h"
-#include "text/lexer.h"
+#include "format/type_database.h"
+#include "format/value_node.h"
+#include "format/lexer.h"
 #include "types/builtin_type.h"
 
 // Appends every object of text (zero-terminated UTF-8; null reads as empty) to objects.

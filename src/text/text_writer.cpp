@@ -6,12 +6,12 @@
 #include "base/text_format.h"
 #include "base/utf8.h"
 #include "names/name_hash.h"
-#include "text/escape.h"
+#include "format/escape.h"
 
 namespace {
 
 // The output is reserved whole before the first byte so that ordinary files never move.
-constexpr uint64_t kTextReserve = 134217728;
+constexpr uint64_t kTextReserve = uint64_t{128} << 20;
 
 // What every level of one run shares; passed by reference to keep the frames small.
 struct CTextContext {

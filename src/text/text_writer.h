@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "base/string_buffer.h"
-#include "data/type_database.h"
-#include "data/value_node.h"
+#include "format/type_database.h"
+#include "format/value_node.h"
 #include "types/builtin_type.h"
 
 // Replaces out with the text of every object, in list order. False at the first object

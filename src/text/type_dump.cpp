@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "names/name_hash.h"
-#include "text/escape.h"
+#include "format/escape.h"
 
 namespace {
 
@@ -36,8 +36,7 @@ void AppendTypeName(CStringBufferA& out, uint32_t typeHash, const CTypeDatabase&
         AppendName(out, composite->name.Data(), scratch);
         return;
     }
-    // Any kind other than the object, text and string-hash kinds asks for a plain name.
-    if (const char* name = LookupNameFor(typeHash, 1)) {
+    if (const char* name = LookupNameFor(typeHash, kLookupPlainName)) {
         AppendName(out, name, scratch);
         return;
     }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/string_buffer.h"
-#include "data/type_database.h"
+#include "format/type_database.h"
 #include "types/builtin_type.h"
 
 // Appends the listing of every type of the database to out, lines ended by "\r\n".

@@ -3,9 +3,9 @@
 #include "types/flag_type.h"
 
 #include "base/text_format.h"
-#include "data/bit_stream.h"
-#include "data/value_node.h"
-#include "text/lexer.h"
+#include "format/bit_stream.h"
+#include "format/value_node.h"
+#include "format/lexer.h"
 
 namespace {
 

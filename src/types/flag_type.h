@@ -7,7 +7,7 @@
 
 #include "types/builtin_type.h"
 #include "types/flag_names.h"
-#include "types/type_hashes.h"
+#include "format/type_hashes.h"
 
 // A flag type's names by hash, case ignored: built once per type, so a name costs one
 // probe and one comparison instead of a pass over the table.

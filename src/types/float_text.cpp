@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/decimal.h"
 #include "base/text_format.h"
 #include "types/quantize.h"
 

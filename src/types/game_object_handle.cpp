@@ -3,10 +3,10 @@
 #include "types/game_object_handle.h"
 
 #include "base/text_format.h"
-#include "data/bit_stream.h"
-#include "data/value_node.h"
-#include "text/lexer.h"
-#include "types/type_hashes.h"
+#include "format/bit_stream.h"
+#include "format/value_node.h"
+#include "format/lexer.h"
+#include "format/type_hashes.h"
 
 namespace {
 

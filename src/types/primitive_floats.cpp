@@ -1,11 +1,13 @@
 // The float primitives: cFloat and cAngle, the vectors, the quaternion and the bounding
 // box. Raw floats travel as their 32-bit patterns, unchanged; the quantised forms use a
 // field's float range or one of the fixed records.
+#include "base/decimal.h"
 #include "base/text_format.h"
-#include "data/bit_stream.h"
-#include "data/type_database.h"
-#include "data/value_node.h"
-#include "text/lexer.h"
+#include "format/bit_stream.h"
+#include "format/type_database.h"
+#include "format/value_node.h"
+#include "format/lexer.h"
+#include "types/float_codecs.h"
 #include "types/float_text.h"
 #include "types/primitive_types.h"
 #include "types/quantize.h"
@@ -78,7 +80,7 @@ bool CPrimitiveFloat::WriteBinary(CBitWriter& writer, const CFieldDesc& field, c
         if (field.floatRange.step == 0.0f) {
             return false;
         }
-        writer.WriteQuantizedFloat(field.floatRange, value.F32(0));
+        WriteQuantizedFloat(writer, field.floatRange, value.F32(0));
         return !writer.Failed();
     default:
         return false;
@@ -94,7 +96,7 @@ bool CPrimitiveFloat::ReadBinary(CBitReader& reader, const CFieldDesc& field, CV
         if (field.floatRange.step == 0.0f) {
             return false;
         }
-        value.SetF32(reader.ReadQuantizedFloat(field.floatRange), 0);
+        value.SetF32(ReadQuantizedFloat(reader, field.floatRange), 0);
         return !reader.Failed();
     default:
         return false;
@@ -157,7 +159,7 @@ bool CPrimitiveVec3::WriteBinary(CBitWriter& writer, const CFieldDesc& field, co
         return !writer.Failed();
     case kEncodingPackedVector: {
         float v[3] = {value.F32(0), value.F32(1), value.F32(2)};
-        writer.WritePackedVector3(v);
+        WritePackedVector3(writer, v);
         return !writer.Failed();
     }
     default:
@@ -183,7 +185,7 @@ bool CPrimitiveVec3::ReadBinary(CBitReader& reader, const CFieldDesc& field, CVa
         return !reader.Failed();
     case kEncodingPackedVector: {
         float v[3];
-        reader.ReadPackedVector3(v);
+        ReadPackedVector3(reader, v);
         for (int i = 0; i < 3; ++i) {
             value.SetF32(v[i], i);
         }

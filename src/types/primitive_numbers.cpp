@@ -1,10 +1,10 @@
 // The boolean and integer primitives: cBool, cByte, cShort and cInt. Integers take raw
 // bits (encoding 0), an integer range (1) or a varuint of the value widened to 32 bits (3).
 #include "base/text_format.h"
-#include "data/bit_stream.h"
-#include "data/type_database.h"
-#include "data/value_node.h"
-#include "text/lexer.h"
+#include "format/bit_stream.h"
+#include "format/type_database.h"
+#include "format/value_node.h"
+#include "format/lexer.h"
 #include "types/primitive_types.h"
 #include "types/quantize.h"
 

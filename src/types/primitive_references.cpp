@@ -2,12 +2,12 @@
 // (object IDs) and cString (text). Hashes and IDs print as names when a dictionary knows
 // one.
 #include "base/text_format.h"
-#include "data/bit_stream.h"
-#include "data/type_database.h"
-#include "data/value_node.h"
+#include "format/bit_stream.h"
+#include "format/type_database.h"
+#include "format/value_node.h"
 #include "names/name_hash.h"
-#include "text/escape.h"
-#include "text/lexer.h"
+#include "format/escape.h"
+#include "format/lexer.h"
 #include "types/primitive_types.h"
 
 namespace {

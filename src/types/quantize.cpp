@@ -155,17 +155,3 @@ float ReadFixedQuantized(CBitReader& reader, const CQuantRecord& record)
     float value = scaled + record.minimum;
     return value;
 }
-
-float DoubleToFloat(double d)
-{
-    // Halfway between the largest float and 2^128: from here on the nearest float is
-    // infinity.
-    constexpr double kOverflow = 0x1.ffffffp127;
-    if (d >= kOverflow) {
-        return std::numeric_limits<float>::infinity();
-    }
-    if (d <= -kOverflow) {
-        return -std::numeric_limits<float>::infinity();
-    }
-    return static_cast<float>(d);
-}

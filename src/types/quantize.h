@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "data/bit_stream.h"
+#include "format/bit_stream.h"
+#include "format/type_database.h"
 
 // The bits an integer range takes: the bit length of (max - min) / step + step / 2, in
 // 32-bit wrap-around arithmetic. False when the step is 0 (the range encodes nothing).
@@ -42,7 +43,3 @@ extern const CQuantRecord kQuantQuatComponent;
 void WriteFixedQuantized(CBitWriter& writer, const CQuantRecord& record, float v);
 // q x step + min from the record's bits; the minimum when the read fails.
 float ReadFixedQuantized(CBitReader& reader, const CQuantRecord& record);
-
-// The float nearest to a double (rounding as the hardware does), infinite beyond the
-// float range instead of undefined.
-float DoubleToFloat(double d);

@@ -7,12 +7,12 @@
 
 #include "base/byte_buffer.h"
 #include "data/object_writer.h"
-#include "data/type_database.h"
+#include "format/type_database.h"
 #include "data/type_table.h"
-#include "data/value_node.h"
+#include "format/value_node.h"
 #include "names/name_hash.h"
 #include "types/builtin_type.h"
-#include "types/type_hashes.h"
+#include "format/type_hashes.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 """Shared pieces of the end-to-end tests: the executable in a scratch folder of its own,
 and the expectations on its output."""
+import contextlib
 import os
 import re
 import shlex
@@ -8,6 +9,7 @@ import subprocess
 import tempfile
 import time
 import threading
+import unittest
 
 # Cases run on several threads. A process started while another thread still holds the
 # copy of the executable open for writing inherits that descriptor until its own exec,
@@ -46,7 +48,9 @@ def _drop_foreign_wine_faults(stderr):
 class Tool:
     """The executable installed in a scratch folder of its own."""
 
-    def __init__(self, exe, runner):
+    def __init__(self, exe, runner, case=None):
+        # The unittest case running on this tool, for rows as sub-tests.
+        self.case = case
         self.runner = shlex.split(runner) if runner else []
         if self.runner and os.path.exists(self.runner[0]):
             # The runner is started from the scratch folder: a relative path would break.
@@ -89,6 +93,29 @@ class Tool:
 
     def close(self):
         shutil.rmtree(self.folder, ignore_errors=True)
+
+    def row(self, **parameters):
+        """One row of a table, as a sub-test: a failing row is reported with its
+        parameters and the rows after it still run.
+
+            for name, data in cases:
+                with tool.row(name=name):
+                    ...
+        """
+        if self.case is None:
+            return contextlib.nullcontext()
+        return self.case.subTest(**parameters)
+
+
+def skip(reason):
+    """Ends the case (or, inside tool.row, the row) as skipped: it cannot run here, for
+    this reason. Never a pass."""
+    raise unittest.SkipTest(reason)
+
+
+def is_root():
+    """Whether the tests run as root, who passes every permission check."""
+    return hasattr(os, "geteuid") and os.geteuid() == 0
 
 
 def expect(condition, message):

@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 """End-to-end tests: the built executable run as a user runs it, on fixture files.
 
-Every function named test_* in the modules test_*.py and e2e_support.py of this folder
-is a case; it receives a Tool: the executable copied into a fresh folder (side files
+Every function named test_* in the modules test_*.py of this folder is a case, run as a
+unittest test; it receives a Tool: the executable copied into a fresh folder (side files
 such as VLM.tl and Hash.txt are looked for beside it), run under wine for the Windows
 build. Cases compare standard output, the exit status and output files byte for byte.
+
+A case runs the rows of a table as sub-tests (`with tool.row(name=...):`), so a failing
+row does not hide the rows after it. A case, or a row, that cannot run where it is run
+calls e2e_support.skip(reason): it is counted as skipped with its reason, not as passed.
+The last line reads "N passed, N failed", with ", N skipped" when cases were skipped.
 """
 import argparse
 import concurrent.futures
 import importlib
 import os
 import sys
-import traceback
+import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -19,29 +24,62 @@ sys.path.insert(0, HERE)
 import e2e_support  # noqa: E402
 
 
-def collect():
-    modules = []
-    for name in sorted(os.listdir(HERE)):
-        if name.startswith("test_") and name.endswith(".py"):
-            modules.append(importlib.import_module(name[:-3]))
+class Case(unittest.TestCase):
+    """One end-to-end case: a test_* function run on a Tool of its own."""
+
+    def __init__(self, name, function, exe, runner):
+        super().__init__("run_case")
+        self.case_name = name
+        self.function = function
+        self.exe = exe
+        self.runner = runner
+
+    def id(self):
+        return self.case_name
+
+    def __str__(self):
+        return self.case_name
+
+    def run_case(self):
+        tool = e2e_support.Tool(self.exe, self.runner, case=self)
+        try:
+            self.function(tool)
+        finally:
+            tool.close()
+
+
+class CaseResult(unittest.TestResult):
+    """What one case gave: passed, failed (with each failing row) or skipped."""
+
+    def __init__(self):
+        super().__init__()
+        self.row_skips = []
+
+    def addSkip(self, test, reason):
+        if isinstance(test, Case):
+            super().addSkip(test, reason)
+        else:
+            # A row skipped: the case goes on with its other rows.
+            self.row_skips.append((test, reason))
+
+
+def collect(exe, runner, only):
     cases = []
-    for module in modules:
+    for file_name in sorted(os.listdir(HERE)):
+        if not (file_name.startswith("test_") and file_name.endswith(".py")):
+            continue
+        module = importlib.import_module(file_name[:-3])
         for name, value in vars(module).items():
-            if name.startswith("test_") and callable(value):
-                cases.append((module.__name__ + "." + name, value))
+            full_name = module.__name__ + "." + name
+            if name.startswith("test_") and callable(value) and only in full_name:
+                cases.append(Case(full_name, value, exe, runner))
     return cases
 
 
-def run_case(exe, runner, function):
-    """Runs one case in a fresh folder; None when it passed, else the failure's text."""
-    tool = e2e_support.Tool(exe, runner)
-    try:
-        function(tool)
-        return None
-    except Exception:
-        return traceback.format_exc()
-    finally:
-        tool.close()
+def run_one(case):
+    result = CaseResult()
+    case.run(result)
+    return result
 
 
 def main():
@@ -52,23 +90,35 @@ def main():
     parser.add_argument("-j", "--jobs", type=int, default=int(os.environ.get("VLM_JOBS", "2")),
                         help="cases run at once (each in a folder of its own)")
     options = parser.parse_args()
-    cases = [(name, function) for name, function in collect() if options.k in name]
-    passed = failed = 0
+    cases = collect(options.exe, options.runner, options.k)
+    passed = failed = skipped = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
-        futures = [pool.submit(run_case, options.exe, options.runner, function) for _, function in cases]
+        futures = [pool.submit(run_one, case) for case in cases]
         # Reported in the order of the cases, whatever order they finish in.
-        for (name, _), future in zip(cases, futures):
-            failure = future.result()
-            if failure is None:
-                passed += 1
-                print("ok      %s" % name)
-            else:
+        for case, future in zip(cases, futures):
+            result = future.result()
+            problems = result.failures + result.errors
+            if problems:
                 failed += 1
-                print("FAILED  %s" % name)
-                print(failure, end="")
+                print("FAILED  %s" % case)
+                for test, text in problems:
+                    if test is not case:
+                        print("  row %s" % test._subDescription())
+                    print(text, end="")
+            elif result.skipped:
+                skipped += 1
+                print("skipped %s: %s" % (case, result.skipped[0][1]))
+            else:
+                passed += 1
+                print("ok      %s" % case)
+            for test, reason in result.row_skips:
+                print("  skipped row %s: %s" % (test._subDescription(), reason))
             sys.stdout.flush()
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed or not passed else 0
+    summary = "%d passed, %d failed" % (passed, failed)
+    if skipped:
+        summary += ", %d skipped" % skipped
+    print(summary)
+    return 1 if failed or not (passed or skipped) else 0
 
 
 if __name__ == "__main__":

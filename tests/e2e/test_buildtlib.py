@@ -104,9 +104,10 @@ def test_buildtlib_without_object_files(tool):
     os.makedirs(tool.path("empty", "nothing here"))
     _write(tool.path("empty", "readme.txt"), _object_file([_type("cText", 1, [])]))
     for folder in ("empty", "empty/", "does not exist"):
-        expect_run(tool, ["buildtlib", folder, "out.tl"], 0, _success("out.tl"))
-        written = _read(tool.path("out.tl"))
-        expect(written == library, "%s: library %s" % (folder, written.hex()))
+        with tool.row(folder=folder):
+            expect_run(tool, ["buildtlib", folder, "out.tl"], 0, _success("out.tl"))
+            written = _read(tool.path("out.tl"))
+            expect(written == library, "%s: library %s" % (folder, written.hex()))
 
 
 def test_buildtlib_default_output_and_extra_arguments(tool):
@@ -153,7 +154,8 @@ def test_buildtlib_merge_follows_scan_order(tool):
         "bin": _object_file([_type("cNoDot", 1, [])]),
     }
     for name, data in adding_nothing.items():
-        _write(tool.path("game", name), data)
+        with tool.row(name=name):
+            _write(tool.path("game", name), data)
     if hasattr(os, "mkfifo"):
         os.mkfifo(tool.path("game", "pipe.bin"))  # no writer: opening it must not wait
 
@@ -187,7 +189,8 @@ def test_buildtlib_tables_larger_than_a_first_read(tool):
                                      tail=b"\x01" * 70000)),
     ]
     for name, data in files:
-        _write(tool.path("huge", name), data)
+        with tool.row(name=name):
+            _write(tool.path("huge", name), data)
     expect(len(vf.type_table(big)) > 65536 and cut_at > 40000, "fixture: tables past several reads")
     met = big + broken[:kept] + many("cBig", 10, 0x9000) + many("cBroken", 500, 0x9100)
     expect_run(tool, ["buildtlib", "huge", "huge.tl"], 0, _success("huge.tl"))
@@ -212,7 +215,8 @@ def test_buildtlib_output_cannot_be_written(tool):
     os.makedirs(tool.path("game"))
     os.makedirs(tool.path("taken"))
     for output in ("taken", os.path.join("no such folder", "out.tl")):
-        expect_run(tool, ["buildtlib", "game", output], 1, b"Failed to write \"" + output.encode() + b"\".\n")
+        with tool.row(output=output):
+            expect_run(tool, ["buildtlib", "game", output], 1, b"Failed to write \"" + output.encode() + b"\".\n")
     expect(not os.path.exists(tool.path("no such folder")), "no folder created")
     expect(sorted(os.listdir(tool.work)) == ["game", "taken"], "no stray files")
 

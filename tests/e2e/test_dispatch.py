@@ -5,7 +5,8 @@ from e2e_support import USAGE, expect_run
 def test_usage_and_dispatch(tool):
     expect_run(tool, [], 2, USAGE)
     for args in (["archive.tar"], ["C:\\old.dir\\file"], ["-buildtlib"], ["/gentext"]):
-        expect_run(tool, args, 2, USAGE)
+        with tool.row(args=args):
+            expect_run(tool, args, 2, USAGE)
     helps = {
         "gentext": b"Generate text from bin file\n<Input file> [output file]\n<Input file> - Input .bin file\n"
                    b"[output file] - Output text file, defaults to inputfile.txt\n",
@@ -19,8 +20,9 @@ def test_usage_and_dispatch(tool):
                      b"[output file] - Output typelib file, defaults to \"VLM.tl\"\n",
     }
     for word, text in helps.items():
-        expect_run(tool, [word], 2, text)
-        expect_run(tool, [word.upper()], 2, text)
+        with tool.row(word=word):
+            expect_run(tool, [word], 2, text)
+            expect_run(tool, [word.upper()], 2, text)
 
 
 def test_command_words_and_extensions_choose_gentext(tool):
@@ -28,5 +30,6 @@ def test_command_words_and_extensions_choose_gentext(tool):
     # which input; arguments after the output are ignored.
     for args in (["GENTEXT", "a.bin"], ["gEnText", "a.bin", "out.txt", "extra", "more"], ["a.BIN"],
                  ["a.bin", "out.txt", "extra"], ["dir.d/a.bin"]):
-        name = args[1] if args[0].lower() == "gentext" else args[0]
-        expect_run(tool, args, 1, b'Failed to load "%s".\r\n' % name.encode())
+        with tool.row(args=args):
+            name = args[1] if args[0].lower() == "gentext" else args[0]
+            expect_run(tool, args, 1, b'Failed to load "%s".\r\n' % name.encode())

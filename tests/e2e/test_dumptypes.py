@@ -42,8 +42,9 @@ def test_dumptypes_failures(tool):
         "seven.bin": HEADER[:7],
     }
     for name, data in cases.items():
-        write(tool, name, data)
-        expect_run(tool, ["dumptypes", name, "out.txt"], 1, b"Failed to load types.\r\n")
+        with tool.row(name=name):
+            write(tool, name, data)
+            expect_run(tool, ["dumptypes", name, "out.txt"], 1, b"Failed to load types.\r\n")
     expect(not os.path.exists(tool.path("out.txt")), "no output after a failure")
     expect_run(tool, ["dumptypes", "missing.tl"], 1, b"Failed to load \"missing.tl\".\r\n")
 

@@ -131,9 +131,10 @@ def test_genbin_output_names(tool):
     install_library(tool)
     for name, output in (("LEVEL.TXT", "LEVEL.TXT.bin"), ("notes", "notes.bin"), ("a", "a.bin"),
                          ("x.txt.txt", "x.txt.bin"), (".txt", ".bin")):
-        write(tool.path(name), b"")
-        expect_run(tool, ["genbin", name], 0, wrote(output))
-        expect(read(tool.path(output)) == HEADER + b"\x00\x00\x00\x00", "%s: empty object file" % output)
+        with tool.row(name=name):
+            write(tool.path(name), b"")
+            expect_run(tool, ["genbin", name], 0, wrote(output))
+            expect(read(tool.path(output)) == HEADER + b"\x00\x00\x00\x00", "%s: empty object file" % output)
 
 
 def test_genbin_non_ascii_input_name(tool):
@@ -168,9 +169,10 @@ def test_genbin_parse_failures(tool):
     ]
     write(tool.path("bad.bin"), b"keep me")
     for text, message in cases:
-        write(tool.path("bad.txt"), text)
-        expect_run(tool, ["genbin", "bad.txt"], 1, b"Failed to load objects.\r\n" + message + b"\r\n")
-        expect(read(tool.path("bad.bin")) == b"keep me", "a failed run leaves the output alone")
+        with tool.row(text=text):
+            write(tool.path("bad.txt"), text)
+            expect_run(tool, ["genbin", "bad.txt"], 1, b"Failed to load objects.\r\n" + message + b"\r\n")
+            expect(read(tool.path("bad.bin")) == b"keep me", "a failed run leaves the output alone")
 
 
 def tree_text(levels):
@@ -198,9 +200,10 @@ def test_genbin_serialize_failures(tool):
     write(tool.path("out.bin"), b"keep me")
     # Objects that leave a field of their type without a value (there are no defaults).
     for text in (b"cItem 1 { Count = \"1\" Link = \"@2\" }", b"cA 1 { }", b"cItem 1 { Link = cA 2 { } }"):
-        write(tool.path("in.txt"), text)
-        expect_run(tool, ["genbin", "in.txt", "out.bin"], 1, SERIALIZE_FAILED)
-        expect(read(tool.path("out.bin")) == b"keep me", "a failed run leaves the output alone")
+        with tool.row(text=text):
+            write(tool.path("in.txt"), text)
+            expect_run(tool, ["genbin", "in.txt", "out.bin"], 1, SERIALIZE_FAILED)
+            expect(read(tool.path("out.bin")) == b"keep me", "a failed run leaves the output alone")
     write(tool.path("in.txt"), b"cA 1 { }")
     expect_run(tool, ["genbin", "in.txt"], 1, SERIALIZE_FAILED)
     expect(not os.path.exists(tool.path("in.bin")), "no output for a failed run")
@@ -395,7 +398,8 @@ def round_trip(tool, seed, names=None):
 
 def test_genbin_round_trip_every_type_and_encoding(tool):
     for seed in (1, 2, 3):
-        round_trip(tool, seed)
+        with tool.row(seed=seed):
+            round_trip(tool, seed)
 
 
 def test_genbin_round_trip_with_names(tool):

@@ -101,9 +101,10 @@ def test_gentext_output_names(tool):
                                                                      os.path.join("sub", "x.txt"))]
     os.makedirs(tool.path("sub"))
     for source, target in cases:
-        write(tool.path(source), data)
-        expect_run(tool, ["gentext", source], 0, success(target))
-        expect(os.path.exists(tool.path(target)), "%s gives %s" % (source, target))
+        with tool.row(source=source):
+            write(tool.path(source), data)
+            expect_run(tool, ["gentext", source], 0, success(target))
+            expect(os.path.exists(tool.path(target)), "%s gives %s" % (source, target))
     write(tool.path("in.bin"), data)
     expect_run(tool, ["gentext", "in.bin", "out.bin", "ignored"], 0, success("out.bin"))
     expect(read(tool.path("out.bin")) == b'cA 7 {\r\n\tx = "5"\r\n}\r\n', "explicit output name")
@@ -147,11 +148,12 @@ def test_gentext_failures(tool):
     ]
     write(tool.path("out.txt"), b"keep me")
     for k, data in enumerate(loads):
-        write(tool.path("bad.bin"), data)
-        expect_run(tool, ["gentext", "bad.bin"], 1, b"Failed to load objects.\r\n")
-        expect(not os.path.exists(tool.path("bad.txt")), "case %d: no output" % k)
-        expect_run(tool, ["gentext", "bad.bin", "out.txt"], 1, b"Failed to load objects.\r\n")
-        expect(read(tool.path("out.txt")) == b"keep me", "case %d: existing output untouched" % k)
+        with tool.row(k=k):
+            write(tool.path("bad.bin"), data)
+            expect_run(tool, ["gentext", "bad.bin"], 1, b"Failed to load objects.\r\n")
+            expect(not os.path.exists(tool.path("bad.txt")), "case %d: no output" % k)
+            expect_run(tool, ["gentext", "bad.bin", "out.txt"], 1, b"Failed to load objects.\r\n")
+            expect(read(tool.path("out.txt")) == b"keep me", "case %d: existing output untouched" % k)
     expect_run(tool, ["gentext", "missing.bin"], 1, b'Failed to load "missing.bin".\r\n')
     expect(not os.path.exists(tool.path("missing.txt")), "no output for a missing input")
     expect_run(tool, ["gentext", "missing.bin", "out.txt"], 1, b'Failed to load "missing.bin".\r\n')
@@ -251,10 +253,11 @@ def test_gentext_dictionaries(tool):
     # Each file on its own, and a malformed table beside a good one.
     for names in (fx.Names(hash_txt=hash_txt), fx.Names(ids=ids), fx.Names(en=en),
                   fx.Names(hash_txt=b""), fx.Names(ids=ids[:10], en=en), fx.Names(ids=b"\x00\x00\x00\x00")):
-        for name in (fx.HASH_TXT, fx.STRING_TABLE_IDS, fx.STRING_TABLE_EN):
-            if os.path.exists(tool.side(name)):
-                os.remove(tool.side(name))
-        convert(tool, types, objects, names, "part.bin")
+        with tool.row(names=names):
+            for name in (fx.HASH_TXT, fx.STRING_TABLE_IDS, fx.STRING_TABLE_EN):
+                if os.path.exists(tool.side(name)):
+                    os.remove(tool.side(name))
+            convert(tool, types, objects, names, "part.bin")
 
 
 def test_gentext_string_table_offsets(tool):
@@ -271,19 +274,20 @@ def test_gentext_string_table_offsets(tool):
 
 def test_gentext_nesting_limit(tool):
     for levels, ok in ((1024, True), (1025, False)):
-        chain = [fx.CompositeType("cLink%d" % k) for k in range(levels)]
-        for a, b in zip(chain, chain[1:]):
-            a.add(fx.Field("next", b))
-        chain[-1].add(fx.Field("end", "cBool"))
-        values = {"end": True}
-        for _ in range(levels - 1):
-            values = {"next": values}
-        objects = [fx.Obj(chain[0], 1, values)]
-        if ok:
-            convert(tool, chain, objects, None, "deep.bin")
-        else:
-            write(tool.path("deeper.bin"), fx.object_file(chain, objects))
-            expect_run(tool, ["gentext", "deeper.bin"], 1, b"Failed to load objects.\r\n")
+        with tool.row(levels=levels):
+            chain = [fx.CompositeType("cLink%d" % k) for k in range(levels)]
+            for a, b in zip(chain, chain[1:]):
+                a.add(fx.Field("next", b))
+            chain[-1].add(fx.Field("end", "cBool"))
+            values = {"end": True}
+            for _ in range(levels - 1):
+                values = {"next": values}
+            objects = [fx.Obj(chain[0], 1, values)]
+            if ok:
+                convert(tool, chain, objects, None, "deep.bin")
+            else:
+                write(tool.path("deeper.bin"), fx.object_file(chain, objects))
+                expect_run(tool, ["gentext", "deeper.bin"], 1, b"Failed to load objects.\r\n")
 
 
 def test_gentext_example_in_repository(tool):

@@ -7,7 +7,7 @@ import struct
 import subprocess
 
 import vlmfixtures as fx
-from e2e_support import expect
+from e2e_support import expect, skip
 
 LOAD_FAILED = b"Failed to load objects.\r\n"
 TYPES_FAILED = b"Failed to load types.\r\n"
@@ -272,45 +272,52 @@ def run_case(tool, args, status, stdout, output, kept=True):
 
 def test_hostile_object_files(tool):
     for name, data, status, stdout in GENTEXT_CASES:
-        write(tool.path(name + ".bin"), data)
-        run_case(tool, ["gentext", name + ".bin", "out.txt"], status, stdout, "out.txt")
+        with tool.row(name=name):
+            write(tool.path(name + ".bin"), data)
+            run_case(tool, ["gentext", name + ".bin", "out.txt"], status, stdout, "out.txt")
     for name, types, objs in GENTEXT_VALID:
-        write(tool.path(name + ".bin"), fx.object_file(types, objs))
-        run_case(tool, ["gentext", name + ".bin", "out.txt"], 0, wrote(b"out.txt"), "out.txt", kept=False)
-        expect(read(tool.path("out.txt")) == fx.gentext(types, objs), "%s: text" % name)
+        with tool.row(name=name):
+            write(tool.path(name + ".bin"), fx.object_file(types, objs))
+            run_case(tool, ["gentext", name + ".bin", "out.txt"], 0, wrote(b"out.txt"), "out.txt", kept=False)
+            expect(read(tool.path("out.txt")) == fx.gentext(types, objs), "%s: text" % name)
 
 
 def test_hostile_tables_in_dumptypes(tool):
     for name in ("empty", "seven_bytes", "wrong_header", "cut_in_type_entry", "cut_in_field_entry",
                  "type_count_huge", "field_count_huge", "name_length_huge"):
-        data = dict((c[0], c[1]) for c in GENTEXT_CASES)[name]
-        write(tool.path(name + ".bin"), data)
-        run_case(tool, ["dumptypes", name + ".bin", "out.txt"], 1, TYPES_FAILED, "out.txt")
+        with tool.row(name=name):
+            data = dict((c[0], c[1]) for c in GENTEXT_CASES)[name]
+            write(tool.path(name + ".bin"), data)
+            run_case(tool, ["dumptypes", name + ".bin", "out.txt"], 1, TYPES_FAILED, "out.txt")
     for name, data in LIBRARY_CASES:
-        write(tool.path(name + ".tl"), data)
-        run_case(tool, ["dumptypes", name + ".tl", "out.txt"], 1, TYPES_FAILED, "out.txt")
+        with tool.row(name=name):
+            write(tool.path(name + ".tl"), data)
+            run_case(tool, ["dumptypes", name + ".tl", "out.txt"], 1, TYPES_FAILED, "out.txt")
 
 
 def test_hostile_dictionaries(tool):
     write(tool.path("keyed.bin"), fx.object_file([KEYED], KEYED_OBJECTS))
     for name, names in DICTIONARY_CASES:
-        names.install(tool.folder)
-        run_case(tool, ["gentext", "keyed.bin", "out.txt"], 0, wrote(b"out.txt"), "out.txt", kept=False)
-        expect(read(tool.path("out.txt")) == fx.gentext([KEYED], KEYED_OBJECTS, names), "%s: text" % name)
+        with tool.row(name=name):
+            names.install(tool.folder)
+            run_case(tool, ["gentext", "keyed.bin", "out.txt"], 0, wrote(b"out.txt"), "out.txt", kept=False)
+            expect(read(tool.path("out.txt")) == fx.gentext([KEYED], KEYED_OBJECTS, names), "%s: text" % name)
 
 
 def test_hostile_texts(tool):
     write(tool.side("VLM.tl"), LIBRARY)
     for name, text, status, stdout in GENBIN_CASES:
-        write(tool.path(name + ".txt"), text)
-        run_case(tool, ["genbin", name + ".txt", "out.bin"], status, stdout, "out.bin")
+        with tool.row(name=name):
+            write(tool.path(name + ".txt"), text)
+            run_case(tool, ["genbin", name + ".txt", "out.bin"], status, stdout, "out.bin")
 
 
 def test_hostile_libraries(tool):
     write(tool.path("a.txt"), b"cA 1 { x = \"5\" }")
     for name, data in LIBRARY_CASES:
-        write(tool.side("VLM.tl"), data)
-        run_case(tool, ["genbin", "a.txt", "out.bin"], 1, LIB_BAD, "out.bin")
+        with tool.row(name=name):
+            write(tool.side("VLM.tl"), data)
+            run_case(tool, ["genbin", "a.txt", "out.bin"], 1, LIB_BAD, "out.bin")
 
 
 def test_hostile_game_folder(tool):
@@ -359,8 +366,12 @@ def test_hostile_memory_bound(tool):
     # Measured on the native build only: under wine the process is wine's, whose own
     # resident memory (its loader and system libraries, tens of MiB and varying by
     # version) would swamp what the tool takes; the tool's code is the same on both.
-    if tool.runner or not hasattr(os, "wait4") or instrumented(tool.exe):
-        return
+    if tool.runner:
+        skip("peak memory is measured on the native build only")
+    if not hasattr(os, "wait4"):
+        skip("os.wait4 is not available")
+    if instrumented(tool.exe):
+        skip("a sanitizer's shadow memory is not covered by the bound")
     write(tool.side("VLM.tl"), LIBRARY)
     runs = []
     for name, data, _, _ in GENTEXT_CASES:
@@ -373,6 +384,7 @@ def test_hostile_memory_bound(tool):
     write(tool.path("zero_bit_elements.bin"), zero_bit_elements(1000000, 1))
     runs.append((["gentext", "zero_bit_elements.bin", "out.txt"], os.path.getsize(tool.path("zero_bit_elements.bin"))))
     for args, size in runs:
-        peak = peak_memory(tool, args)
-        bound = MEMORY_CONSTANT + MEMORY_PER_BYTE * size
-        expect(peak <= bound, "%r: peak memory %d bytes for %d input bytes, bound %d" % (args, peak, size, bound))
+        with tool.row(args=args):
+            peak = peak_memory(tool, args)
+            bound = MEMORY_CONSTANT + MEMORY_PER_BYTE * size
+            expect(peak <= bound, "%r: peak memory %d bytes for %d input bytes, bound %d" % (args, peak, size, bound))

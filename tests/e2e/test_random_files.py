@@ -280,4 +280,5 @@ def test_random_files(tool):
         first, count = (int(x) for x in os.environ["VLM_RANDOM_SEEDS"].split(","))
         seeds = range(first, first + count)
     for seed in seeds:
-        check_seed(tool, seed)
+        with tool.row(seed=seed):
+            check_seed(tool, seed)

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "data/object_writer.h"
-#include "data/type_database.h"
-#include "data/value_node.h"
+#include "format/type_database.h"
+#include "format/value_node.h"
 #include "names/name_hash.h"
 #include "text/direct_parser.h"
 #include "text/text_parser.h"
 #include "types/builtin_type.h"
-#include "types/type_hashes.h"
+#include "format/type_hashes.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "data/type_database.h"
-#include "data/value_node.h"
+#include "format/type_database.h"
+#include "format/value_node.h"
 #include "names/name_hash.h"
 #include "text/text_parser.h"
 #include "types/builtin_type.h"
-#include "types/type_hashes.h"
+#include "format/type_hashes.h"
 
 namespace {
 

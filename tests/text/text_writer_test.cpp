@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "names/name_hash.h"
-#include "types/type_hashes.h"
+#include "format/type_hashes.h"
 
 namespace {
 

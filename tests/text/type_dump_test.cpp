@@ -7,7 +7,7 @@
 #include <string>
 
 #include "names/name_hash.h"
-#include "types/type_hashes.h"
+#include "format/type_hashes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // its two-number text with the hexadecimal comment.
 #include <string>
 
-#include "types/type_hashes.h"
+#include "format/type_hashes.h"
 #include "types/type_test_util.h"
 
 TEST(GameObjectHandle, BinaryForm)

@@ -10,7 +10,7 @@
 #include "types/flag_type.h"
 #include "types/game_object_handle.h"
 #include "types/primitive_types.h"
-#include "types/type_hashes.h"
+#include "format/type_hashes.h"
 
 TEST(BuiltinTypeRegistry, ListRunsFromStringToHandle)
 {

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "data/bit_stream.h"
-#include "data/type_database.h"
-#include "data/value_node.h"
+#include "format/bit_stream.h"
+#include "format/type_database.h"
+#include "format/value_node.h"
 #include "names/name_hash.h"
-#include "text/lexer.h"
+#include "format/lexer.h"
 #include "types/builtin_type.h"
 
 inline const CBuiltinTypeMap& TestTypeMap()

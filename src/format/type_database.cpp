@@ -1,6 +1,6 @@
 // The type database: composite type records from a static pool of 256-record blocks,
 // keyed by name hash in an insertion-ordered map.
-#include "data/type_database.h"
+#include "format/type_database.h"
 
 #include <new>
 

@@ -1,56 +1,22 @@
 // CBitReader and CBitWriter: least-significant-bit-first bit streams over a block of
-// bytes, with sticky failure flags, and the compound encodings built on them (variable-
-// width unsigned integers, length-prefixed strings, raw and quantised floats, the 64-bit
-// packed three-float vector).
+// bytes, with sticky failure flags, and the plain encodings every file uses (variable-
+// width unsigned integers, length-prefixed strings, raw floats). What the fields mean,
+// and their quantised forms, belong to the built-in types (types/quantize.h).
 //
 // Bit i of a stream is bit (i mod 8) of byte (i div 8); an n-bit field holding v puts bit
 // k of v at stream bit p + k. Once a reader or writer has failed, every later read yields
-// 0 (0.0, the range minimum, an untouched string) and every later write does nothing, so
+// 0 (0.0, an untouched string) and every later write does nothing, so
 // a run of operations is tested once, at its end.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "base/byte_buffer.h"
+#include "base/little_endian.h"
 #include "base/string_buffer.h"
-
-// A field's float range (encoding 2): minimum, maximum and step.
-struct CFloatRange {
-    float minimum = 0.0f;
-    float maximum = 0.0f;
-    float step = 0.0f;
-};
-
-// A field's integer range (encoding 1); the primitives compute with it as signed.
-struct CIntRange {
-    int32_t minimum = 0;
-    int32_t maximum = 0;
-    int32_t step = 0;
-};
 
 // The bit length of v: 0 for 0, otherwise 1 + the index of its highest set bit.
 uint32_t BitLength(uint32_t v);
-
-// Eight bytes as one number, the first byte lowest, and back.
-inline uint64_t LoadLittleEndian64(const uint8_t* bytes)
-{
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    if constexpr (std::endian::native == std::endian::big) {
-        word = __builtin_bswap64(word);
-    }
-    return word;
-}
-
-inline void StoreLittleEndian64(uint8_t* bytes, uint64_t word)
-{
-    if constexpr (std::endian::native == std::endian::big) {
-        word = __builtin_bswap64(word);
-    }
-    std::memcpy(bytes, &word, 8);
-}
 
 class CBitReader {
 public:
@@ -77,16 +43,10 @@ public:
     void ReadString(CStringBufferA& target);
     // 32 bits taken as an IEEE-754 single.
     float ReadFloat();
-    // Three floats from 64 bits: three 21-bit components (sign, 5-bit exponent, 15-bit
-    // mantissa) at offsets 0, 21 and 42, read as two 32-bit halves, low half first.
-    void ReadPackedVector3(float out[3]);
-    // q in the range's bit width, then q x step + minimum. The minimum on failure.
-    float ReadQuantizedFloat(const CFloatRange& range);
 
     uint64_t Position() const { return position_; }
     // The caller only moves back to a position it has seen.
     void SetPosition(uint64_t position) { position_ = position; }
-    uint64_t SizeInBits() const { return size_ * 8; }
     uint64_t BitsLeft() const { return size_ * 8 - position_; }
     bool Failed() const { return failed_; }
     void Fail() { failed_ = true; }
@@ -134,12 +94,6 @@ public:
     void WriteString(const char* s, uint64_t length);
     // The float's 32 bits.
     void WriteFloat(float value);
-    // The 64-bit packed vector. A non-zero component whose magnitude lies outside
-    // 2^-15 to just below 2^17 (or that is infinite or NaN) sets failed.
-    void WritePackedVector3(const float v[3]);
-    // The value clamped to the range and rounded to the nearest step, in the range's bit
-    // width. A q that does not fit the width (or a step of 0) sets failed.
-    void WriteQuantizedFloat(const CFloatRange& range, float value);
 
     uint64_t Position() const { return position_; }
     bool Failed() const { return failed_; }

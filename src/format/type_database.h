@@ -9,7 +9,6 @@
 #include "base/hash_map.h"
 #include "base/key_index.h"
 #include "base/string_buffer.h"
-#include "data/bit_stream.h"
 
 // A field's maximum count: 0 for a single value, this for an array of any length, any
 // other N for an array of at most N elements.
@@ -21,6 +20,20 @@ constexpr uint32_t kEncodingRaw = 0;
 constexpr uint32_t kEncodingIntRange = 1;
 constexpr uint32_t kEncodingFloatRange = 2;
 constexpr uint32_t kEncodingVarUInt = 3;
+
+// A field's float range (encoding 2): minimum, maximum and step.
+struct CFloatRange {
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    float step = 0.0f;
+};
+
+// A field's integer range (encoding 1); the primitives compute with it as signed.
+struct CIntRange {
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    int32_t step = 0;
+};
 
 struct CFieldDesc {
     CFieldDesc() = default;

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "data/value_node.h"
-#include "types/type_hashes.h"
+#include "format/value_node.h"
+#include "format/type_hashes.h"
 
 namespace {
 

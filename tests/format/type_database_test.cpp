@@ -1,5 +1,5 @@
 // CTypeDatabase: keyed by name hash, first type wins, insertion order, field storage.
-#include "data/type_database.h"
+#include "format/type_database.h"
 
 #include <gtest/gtest.h>
 

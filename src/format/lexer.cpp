@@ -1,12 +1,10 @@
-// The lexer's scanners (identifiers, quoted texts with their escapes, numbers, comments),
-// the exact decimal-to-double conversion of number tokens and the message log.
-#include "text/lexer.h"
+// The lexer's scanners (identifiers, quoted texts with their escapes, numbers, comments)
+// and the message log. Number tokens are converted by base/decimal.h.
+#include "format/lexer.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
-#include <system_error>
 
+#include "base/decimal.h"
 #include "base/utf8.h"
 
 namespace {
@@ -127,29 +125,11 @@ bool AppendDecimalDigit(uint64_t& value, int32_t digit)
     return true;
 }
 
-template <typename T>
-void AppendDecimal(CStringBufferA& out, T value)
-{
-    char digits[24];
-    std::to_chars_result result = std::to_chars(digits, digits + sizeof(digits), value);
-    out.Append(digits, static_cast<uint64_t>(result.ptr - digits));
-}
-
 void ClearIfUsed(CStringBufferA& text)
 {
     if (!text.IsEmpty()) {
         text.Clear(false);
     }
-}
-
-uint32_t DecimalDigitCount(uint64_t value)
-{
-    uint32_t count = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++count;
-    }
-    return count;
 }
 
 }  // namespace
@@ -594,96 +574,9 @@ bool CLexer::ScanNumber(int32_t c)
     return true;
 }
 
-namespace {
-
-// The number integerPart, then `zeros` zeros and the digits of fraction after the point,
-// times 10^exponent, when one correctly rounded operation gives it: all its digits as an
-// integer of at most 2^53 and a power of ten of at most 10^22 to multiply or divide by,
-// both exact doubles. False when the number is not that simple.
-bool SimpleDecimalToDouble(uint64_t integerPart, uint64_t fraction, uint64_t zeros, int64_t exponent, double* value)
-{
-    constexpr uint64_t kExactIntegerLimit = uint64_t{1} << 53;
-    static const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    uint64_t digits = integerPart;
-    int64_t scale = 0;  // the number is digits / 10^scale
-    if (fraction != 0) {
-        uint64_t fractionLength = zeros + DecimalDigitCount(fraction);
-        if (fractionLength > 40) {
-            return false;
-        }
-        for (uint64_t i = 0; i < fractionLength; ++i) {
-            if (digits > kExactIntegerLimit / 10) {
-                return false;
-            }
-            digits *= 10;
-        }
-        digits += fraction;
-        scale = static_cast<int64_t>(fractionLength);
-    }
-    if (digits > kExactIntegerLimit) {
-        return false;
-    }
-    scale -= exponent;
-    double exact = static_cast<double>(digits);
-    if (scale >= 0 && scale <= 22) {
-        *value = exact / kPowersOfTen[scale];
-        return true;
-    }
-    if (scale < 0 && scale >= -22) {
-        *value = exact * kPowersOfTen[-scale];
-        return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 double CLexer::NumberToDouble() const
 {
-    double simple = 0.0;
-    if (SimpleDecimalToDouble(integerPart_, fractionDigits_, fractionLeadingZeros_, exponent_, &simple)) {
-        return negative_ ? -simple : simple;
-    }
-    // The decimal text sign, integer part, ".", leading zeros and fraction digits, "e",
-    // exponent, converted with correct rounding. The buffer grows with the zeros, so no
-    // digit is ever cut.
-    TStringBufferA<128> text;
-    if (negative_) {
-        text.AppendChar('-');
-    }
-    AppendDecimal(text, integerPart_);
-    text.AppendChar('.');
-    if (fractionLeadingZeros_ > 0) {
-        uint64_t length = text.Length();
-        text.Reserve(length + fractionLeadingZeros_ + 1);
-        std::memset(text.Data() + length, '0', fractionLeadingZeros_);
-        text.SetLength(length + fractionLeadingZeros_);
-    }
-    AppendDecimal(text, fractionDigits_);
-    text.AppendChar('e');
-    AppendDecimal(text, exponent_);
-
-    double value = 0.0;
-    std::from_chars_result result = std::from_chars(text.Data(), text.Data() + text.Length(), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too large or too small for a double: infinity or zero, by where the first
-        // significant digit stands.
-        int64_t leading = 0;
-        if (integerPart_ != 0) {
-            leading = static_cast<int64_t>(DecimalDigitCount(integerPart_)) - 1 + exponent_;
-        } else {
-            leading = exponent_ - static_cast<int64_t>(fractionLeadingZeros_) - 1;
-        }
-        value = leading > 0 ? HUGE_VAL : 0.0;
-        if (negative_) {
-            value = -value;
-        }
-    } else if (result.ec != std::errc()) {
-        value = 0.0;
-    }
-    return value;
+    return DecimalToDouble({negative_, integerPart_, fractionLeadingZeros_, fractionDigits_, exponent_});
 }
 
 void CLexer::Error(const char* format, ...)

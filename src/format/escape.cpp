@@ -1,7 +1,7 @@
 // Escaping of names (extended identifiers between apostrophes) and of string values (the
 // content between quotation marks). Control characters and the quoting characters get
 // backslash escapes; bytes that are not valid UTF-8 are kept as \xHH so no byte is lost.
-#include "text/escape.h"
+#include "format/escape.h"
 
 #include "base/text_format.h"
 #include "base/utf8.h"

@@ -1,6 +1,6 @@
 // CLexer: token streams, the exact message log, number conversion and bad input that
 // must end the text without reading past it.
-#include "text/lexer.h"
+#include "format/lexer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Value nodes: the storage rule that gives a node its kind and initial payload, the node
 // pool, destruction of whole subtrees, and the object list.
-#include "data/value_node.h"
+#include "format/value_node.h"
 
 #include "base/block_pool.h"
 #include "base/memory.h"
-#include "types/type_hashes.h"
+#include "format/type_hashes.h"
 
 static_assert(sizeof(CValueNode) == 48, "a value node is six machine words");
 static_assert(sizeof(CValueNode::Payload) == 24, "the payload holds six floats");

@@ -1,13 +1,13 @@
 // Escaping of extended identifiers and string values, and reading them back with the
 // lexer.
-#include "text/escape.h"
+#include "format/escape.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "text/lexer.h"
+#include "format/lexer.h"
 
 TEST(Escape, Cases)
 {

@@ -58,7 +58,8 @@ public:
     // and 1.
     static const char* GetTokenName(uint32_t kind);
 
-    // The last number token as a double, exactly as its decimal text converts.
+    // The last number token as a double, exactly as its decimal text converts. Asked
+    // right after the token, while the source is unchanged (it reads the token's text).
     double NumberToDouble() const;
 
     // The read position within the source, and a move forward to a position that
@@ -93,6 +94,8 @@ private:
     // *rawByte is set when the result is one byte to append as it is (\x and two digits).
     int32_t ScanEscape(int* status, bool* rawByte);
     bool ScanNumber(int32_t c);
+    // A number token ends at the read position; true.
+    bool EndNumber();
     void Log(const char* kind, const char* format, va_list args);
 
     CStringBufferA source_;
@@ -112,4 +115,7 @@ private:
     int32_t exponent_ = 0;
     uint32_t fractionLeadingZeros_ = 0;
     bool isFloat_ = false;
+    // The last number's text, a "+" before it left out.
+    const char* numberText_ = nullptr;
+    uint64_t numberLength_ = 0;
 };

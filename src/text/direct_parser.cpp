@@ -8,11 +8,9 @@
 // or fail.
 #include "text/direct_parser.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <system_error>
 
 #include "base/decimal.h"
 #include "format/bit_stream.h"
@@ -136,9 +134,6 @@ const char* SkipDigits(const char* p, uint32_t maxDigits)
 // zero. The end of the number, or null.
 const char* ReadPlainFloat(const char* p, const char* end, uint32_t* bits)
 {
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr uint64_t kExactIntegerLimit = uint64_t{1} << 53;
     const char* start = p;
     const bool negative = *p == '-';
     if (negative) {
@@ -182,19 +177,16 @@ const char* ReadPlainFloat(const char* p, const char* end, uint32_t* bits)
     if (p == nullptr || p > end || (p != end && *p != ',')) {
         return nullptr;
     }
+    // Few digits: one exact division. Otherwise the text itself, which the lexer's
+    // conversion of the same number rounds alike.
     double value = 0.0;
-    if (!exponent && integerLength + fractionLength <= kMaxNumberDigits && digits <= kExactIntegerLimit &&
-        fractionLength <= 22) {
-        // Two exact doubles and one correctly rounded division: the nearest double.
-        value = static_cast<double>(digits) / kPowersOfTen[fractionLength];
+    if (!exponent && integerLength + fractionLength <= kMaxNumberDigits &&
+        ExactQuotientToDouble(digits, fractionLength, &value)) {
         if (negative) {
             value = -value;
         }
-    } else {
-        std::from_chars_result result = std::from_chars(start, p, value);
-        if (result.ec != std::errc() || result.ptr != p) {
-            return nullptr;
-        }
+    } else if (!DecimalTextToDouble(start, static_cast<uint64_t>(p - start), &value)) {
+        return nullptr;
     }
     float narrowed = DoubleToFloat(value);
     if (!std::isfinite(narrowed) || (narrowed == 0.0f && value != 0.0) ||

@@ -94,8 +94,7 @@ bool ReadArray(CLoadContext& context, CValueNode* node, const CFieldDesc& field,
     if (count == 0) {
         return true;
     }
-    const CBuiltinType* builtin = FindBuiltinType(context.builtinTypes, field.typeHash);
-    const CCompositeType* elementType = builtin == nullptr ? context.database.Find(field.typeHash) : nullptr;
+    const auto [builtin, elementType] = FindFieldType(context.builtinTypes, context.database, field.typeHash);
     if (builtin == nullptr && elementType == nullptr) {
         return false;
     }
@@ -136,13 +135,13 @@ bool ReadFields(CLoadContext& context, CValueNode* node, const CCompositeType& t
             }
             continue;
         }
-        if (const CBuiltinType* builtin = FindBuiltinType(context.builtinTypes, field.typeHash)) {
+        const auto [builtin, fieldType] = FindFieldType(context.builtinTypes, context.database, field.typeHash);
+        if (builtin != nullptr) {
             if (!ReadBuiltinValue(context, node, *builtin, field, field.nameHash)) {
                 return false;
             }
             continue;
         }
-        const CCompositeType* fieldType = context.database.Find(field.typeHash);
         if (fieldType == nullptr ||
             !ReadCompositeValue(context, node, *fieldType, field.typeHash, field.nameHash, depth)) {
             return false;

@@ -122,8 +122,7 @@ bool SerializeFields(const CSerializeContext& context, const CValueNode& node, c
         if (child == nullptr) {
             return false;
         }
-        const CBuiltinType* builtin = FindBuiltinType(*context.builtinTypeMap, field.typeHash);
-        const CCompositeType* composite = nullptr;
+        const auto [builtin, composite] = FindFieldType(*context.builtinTypeMap, *context.typeDatabase, field.typeHash);
         if (field.maxCount != 0) {
             if (!child->IsArray() || child->typeHash != field.typeHash || child->ChildCount() > kMaxElementCount) {
                 return false;
@@ -132,7 +131,7 @@ bool SerializeFields(const CSerializeContext& context, const CValueNode& node, c
             if (child->ChildCount() == 0) {
                 continue;
             }
-            if (builtin == nullptr && (composite = context.typeDatabase->Find(field.typeHash)) == nullptr) {
+            if (builtin == nullptr && composite == nullptr) {
                 return false;
             }
             for (const CValueNode* element = child->FirstChild(); element != nullptr; element = element->next) {
@@ -141,7 +140,7 @@ bool SerializeFields(const CSerializeContext& context, const CValueNode& node, c
                 }
             }
         } else {
-            if (builtin == nullptr && (composite = context.typeDatabase->Find(field.typeHash)) == nullptr) {
+            if (builtin == nullptr && composite == nullptr) {
                 return false;
             }
             if (!SerializeValue(context, *child, field, builtin, composite, depth)) {

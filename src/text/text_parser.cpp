@@ -35,6 +35,46 @@ CValueNode* NewCompositeNode(uint32_t typeHash, uint32_t nameHash)
     return node;
 }
 
+// Logs "Expected <what>, got <t>." unless ok; gives ok.
+bool Expect(CLexer& lexer, bool ok, const char* what, uint32_t t)
+{
+    if (!ok) {
+        lexer.Error("Expected %s, got %s.", what, TokenName(t));
+    }
+    return ok;
+}
+
+// The node, or the error every failure to make a node gives when it is null.
+CValueNode* Created(CLexer& lexer, CValueNode* node)
+{
+    if (node == nullptr) {
+        lexer.Error("Failed to create value.");
+    }
+    return node;
+}
+
+// Whether an array holding count elements may take one more; logs the error if not.
+// limit -1 is any length.
+bool RoomForElement(CLexer& lexer, int64_t limit, int64_t count)
+{
+    if (limit != -1 && count == limit) {
+        lexer.Error("Exceeded maximum array size of %d.", static_cast<int32_t>(limit));
+        return false;
+    }
+    return true;
+}
+
+// A built-in type's value starts with a string, or for cPointer also with an identifier
+// (an inline object). inArray adds the "]" that may close an array instead.
+bool ExpectValueToken(CLexer& lexer, bool isPointer, uint32_t t, bool inArray)
+{
+    if (isPointer) {
+        return Expect(lexer, t == TOKEN_STRING || t == TOKEN_IDENTIFIER,
+                      inArray ? "string, identifier or ']'" : "string or identifier", t);
+    }
+    return Expect(lexer, t == TOKEN_STRING, inArray ? "string or ']'" : "string", t);
+}
+
 // An object ID from the token t: a number's integer part (low 32 bits, sign ignored),
 // or the name hash of an identifier or extended identifier.
 bool ReadObjectId(CLexer& lexer, uint32_t t, uint32_t& id)
@@ -69,36 +109,61 @@ bool ParseValue(CParseContext& context, const CBuiltinType& builtin, CValueNode&
 
 bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType& type, uint32_t depth);
 
+// An object's head, from its type name (the identifier just read) to its "{": the type,
+// the ID (also given to referenceNode, when there is one) and a new object, which joins
+// the top-level list. Null at an error, logged.
+CValueNode* ParseObjectHead(CParseContext& context, CValueNode* referenceNode, const CCompositeType*& type)
+{
+    CLexer& lexer = context.mainLexer;
+    uint32_t typeHash = IdentifierHash(lexer);
+    type = context.typeDatabase->Find(typeHash);
+    if (type == nullptr) {
+        lexer.Error("Unknown type: \"%s\".", lexer.IdentifierText().Data());
+        return nullptr;
+    }
+    uint32_t id = 0;
+    if (!ReadObjectId(lexer, lexer.NextToken(), id)) {
+        return nullptr;
+    }
+    if (referenceNode != nullptr) {
+        referenceNode->SetU32(id);
+    }
+    CValueNode* object = NewCompositeNode(typeHash, id);
+    if (object != nullptr && !context.objects->Append(object)) {
+        DestroyNode(object);
+        object = nullptr;
+    }
+    if (Created(lexer, object) == nullptr) {
+        return nullptr;
+    }
+    uint32_t t = lexer.NextToken();
+    return Expect(lexer, t == TOKEN_LBRACE, "'{'", t) ? object : nullptr;
+}
+
 // An inline object definition; its type name is the identifier just read. The new object
 // joins the top-level list and the reference node receives its ID.
 bool ParseObject(CParseContext& context, CValueNode& referenceNode, uint32_t depth)
 {
-    CLexer& lexer = context.mainLexer;
-    uint32_t typeHash = IdentifierHash(lexer);
-    const CCompositeType* type = context.typeDatabase->Find(typeHash);
-    if (type == nullptr) {
-        lexer.Error("Unknown type: \"%s\".", lexer.IdentifierText().Data());
+    const CCompositeType* type = nullptr;
+    CValueNode* object = ParseObjectHead(context, &referenceNode, type);
+    return object != nullptr && ParseFields(context, *object, *type, depth + 1);
+}
+
+// A value of a built-in type as a new child of parent; t is its first token, checked
+// already. A cPointer given an identifier holds an inline object's ID.
+bool ParseBuiltinValue(CParseContext& context, CValueNode& parent, const CBuiltinType& builtin,
+                       const CFieldDesc& field, uint32_t nameHash, uint32_t t, uint32_t depth)
+{
+    CValueNode* value = Created(context.mainLexer, NewNode());
+    if (value == nullptr) {
         return false;
     }
-    uint32_t id = 0;
-    if (!ReadObjectId(lexer, lexer.NextToken(), id)) {
-        return false;
+    SetupNode(value, field.typeHash, nameHash, false, builtin.GetStorageType());
+    AppendChild(&parent, value);
+    if (field.typeHash == kHashCPointer && t == TOKEN_IDENTIFIER) {
+        return ParseObject(context, *value, depth);
     }
-    referenceNode.SetU32(id);
-    CValueNode* object = NewCompositeNode(typeHash, id);
-    if (object == nullptr || !context.objects->Append(object)) {
-        if (object != nullptr) {
-            DestroyNode(object);
-        }
-        lexer.Error("Failed to create value.");
-        return false;
-    }
-    uint32_t t = lexer.NextToken();
-    if (t != TOKEN_LBRACE) {
-        lexer.Error("Expected '{', got %s.", TokenName(t));
-        return false;
-    }
-    return ParseFields(context, *object, *type, depth + 1);
+    return ParseValue(context, builtin, *value, field);
 }
 
 // Elements up to and including the closing "]"; the "[" has been read.
@@ -109,7 +174,7 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc&
     // negative one, which no count can equal.
     const int64_t limit = static_cast<int32_t>(field.maxCount);
     int64_t count = 0;
-    const CBuiltinType* builtin = FindBuiltinType(*context.builtinTypeMap, field.typeHash);
+    const auto [builtin, type] = FindFieldType(*context.builtinTypeMap, *context.typeDatabase, field.typeHash);
     uint32_t t = lexer.NextToken();
     if (t == TOKEN_RBRACKET) {
         return true;
@@ -117,29 +182,8 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc&
     if (builtin != nullptr) {
         const bool isPointer = field.typeHash == kHashCPointer;
         for (;;) {
-            if (isPointer) {
-                if (t != TOKEN_STRING && t != TOKEN_IDENTIFIER) {
-                    lexer.Error("Expected string, identifier or ']', got %s.", TokenName(t));
-                    return false;
-                }
-            } else if (t != TOKEN_STRING) {
-                lexer.Error("Expected string or ']', got %s.", TokenName(t));
-                return false;
-            }
-            if (limit != -1 && count == limit) {
-                lexer.Error("Exceeded maximum array size of %d.", static_cast<int32_t>(limit));
-                return false;
-            }
-            CValueNode* element = NewNode();
-            if (element == nullptr) {
-                lexer.Error("Failed to create value.");
-                return false;
-            }
-            SetupNode(element, field.typeHash, 0, false, builtin->GetStorageType());
-            AppendChild(&arrayNode, element);
-            bool parsed = isPointer && t == TOKEN_IDENTIFIER ? ParseObject(context, *element, depth)
-                                                             : ParseValue(context, *builtin, *element, field);
-            if (!parsed) {
+            if (!ExpectValueToken(lexer, isPointer, t, true) || !RoomForElement(lexer, limit, count) ||
+                !ParseBuiltinValue(context, arrayNode, *builtin, field, 0, t, depth)) {
                 return false;
             }
             ++count;
@@ -149,19 +193,16 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc&
             }
         }
     }
-    const CCompositeType* type = context.typeDatabase->Find(field.typeHash);
     if (type == nullptr) {
         lexer.Error("Unknown type: %u", field.typeHash);
         return false;
     }
     while (t == TOKEN_LBRACE) {
-        if (limit != -1 && count == limit) {
-            lexer.Error("Exceeded maximum array size of %d.", static_cast<int32_t>(limit));
+        if (!RoomForElement(lexer, limit, count)) {
             return false;
         }
-        CValueNode* element = NewCompositeNode(field.typeHash, 0);
+        CValueNode* element = Created(lexer, NewCompositeNode(field.typeHash, 0));
         if (element == nullptr) {
-            lexer.Error("Failed to create value.");
             return false;
         }
         AppendChild(&arrayNode, element);
@@ -174,8 +215,7 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc&
             return true;
         }
     }
-    lexer.Error("Expected '{' or ']', got %s.", TokenName(t));
-    return false;
+    return Expect(lexer, false, "'{' or ']'", t);
 }
 
 // One field's value (t is its first token) as a child of node.
@@ -183,54 +223,31 @@ bool ParseFieldValue(CParseContext& context, CValueNode& node, const CFieldDesc&
 {
     CLexer& lexer = context.mainLexer;
     if (field.maxCount != 0) {
-        if (t != TOKEN_LBRACKET) {
-            lexer.Error("Expected '[', got %s.", TokenName(t));
+        if (!Expect(lexer, t == TOKEN_LBRACKET, "'['", t)) {
             return false;
         }
-        CValueNode* arrayNode = NewNode();
+        CValueNode* arrayNode = Created(lexer, NewNode());
         if (arrayNode == nullptr) {
-            lexer.Error("Failed to create value.");
             return false;
         }
         SetupNode(arrayNode, field.typeHash, field.nameHash, true, 0);
         AppendChild(&node, arrayNode);
         return ParseArray(context, *arrayNode, field, depth);
     }
-    if (const CBuiltinType* builtin = FindBuiltinType(*context.builtinTypeMap, field.typeHash)) {
-        const bool isPointer = field.typeHash == kHashCPointer;
-        if (isPointer) {
-            if (t != TOKEN_STRING && t != TOKEN_IDENTIFIER) {
-                lexer.Error("Expected string or identifier, got %s.", TokenName(t));
-                return false;
-            }
-        } else if (t != TOKEN_STRING) {
-            lexer.Error("Expected string, got %s.", TokenName(t));
-            return false;
-        }
-        CValueNode* value = NewNode();
-        if (value == nullptr) {
-            lexer.Error("Failed to create value.");
-            return false;
-        }
-        SetupNode(value, field.typeHash, field.nameHash, false, builtin->GetStorageType());
-        AppendChild(&node, value);
-        if (isPointer && t == TOKEN_IDENTIFIER) {
-            return ParseObject(context, *value, depth);
-        }
-        return ParseValue(context, *builtin, *value, field);
+    const auto [builtin, type] = FindFieldType(*context.builtinTypeMap, *context.typeDatabase, field.typeHash);
+    if (builtin != nullptr) {
+        return ExpectValueToken(lexer, field.typeHash == kHashCPointer, t, false) &&
+               ParseBuiltinValue(context, node, *builtin, field, field.nameHash, t, depth);
     }
-    const CCompositeType* type = context.typeDatabase->Find(field.typeHash);
     if (type == nullptr) {
         lexer.Error("Unknown type: %u", field.typeHash);
         return false;
     }
-    if (t != TOKEN_LBRACE) {
-        lexer.Error("Expected '{', got %s.", TokenName(t));
+    if (!Expect(lexer, t == TOKEN_LBRACE, "'{'", t)) {
         return false;
     }
-    CValueNode* value = NewCompositeNode(field.typeHash, field.nameHash);
+    CValueNode* value = Created(lexer, NewCompositeNode(field.typeHash, field.nameHash));
     if (value == nullptr) {
-        lexer.Error("Failed to create value.");
         return false;
     }
     AppendChild(&node, value);
@@ -251,8 +268,7 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
         if (t == TOKEN_RBRACE) {
             return true;
         }
-        if (t != TOKEN_IDENTIFIER) {
-            lexer.Error("Expected identifier or '}', got %s.", TokenName(t));
+        if (!Expect(lexer, t == TOKEN_IDENTIFIER, "identifier or '}'", t)) {
             return false;
         }
         const CFieldDesc* field = type.FindField(IdentifierHash(lexer));
@@ -261,8 +277,7 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
             return false;
         }
         t = lexer.NextToken();
-        if (t != TOKEN_EQUALS) {
-            lexer.Error("Expected '=', got %s.", TokenName(t));
+        if (!Expect(lexer, t == TOKEN_EQUALS, "'='", t)) {
             return false;
         }
         if (!ParseFieldValue(context, node, *field, lexer.NextToken(), depth)) {
@@ -271,7 +286,6 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
     }
 }
 
-// The objects of the whole text, up to its end.
 // The next top-level object, read up to its closing "}": 1 when one was read, 0 at the
 // end of the text, -1 at an error.
 int ParseNextObject(CParseContext& context)
@@ -281,34 +295,12 @@ int ParseNextObject(CParseContext& context)
     if (t == TOKEN_EOF) {
         return 0;
     }
-    if (t != TOKEN_IDENTIFIER) {
-        lexer.Error("Expected identifier, got %s.", TokenName(t));
+    if (!Expect(lexer, t == TOKEN_IDENTIFIER, "identifier", t)) {
         return -1;
     }
-    uint32_t typeHash = IdentifierHash(lexer);
-    const CCompositeType* type = context.typeDatabase->Find(typeHash);
-    if (type == nullptr) {
-        lexer.Error("Unknown type: \"%s\".", lexer.IdentifierText().Data());
-        return -1;
-    }
-    uint32_t id = 0;
-    if (!ReadObjectId(lexer, lexer.NextToken(), id)) {
-        return -1;
-    }
-    CValueNode* object = NewCompositeNode(typeHash, id);
-    if (object == nullptr || !context.objects->Append(object)) {
-        if (object != nullptr) {
-            DestroyNode(object);
-        }
-        lexer.Error("Failed to create value.");
-        return -1;
-    }
-    t = lexer.NextToken();
-    if (t != TOKEN_LBRACE) {
-        lexer.Error("Expected '{', got %s.", TokenName(t));
-        return -1;
-    }
-    return ParseFields(context, *object, *type, 1) ? 1 : -1;
+    const CCompositeType* type = nullptr;
+    CValueNode* object = ParseObjectHead(context, nullptr, type);
+    return object != nullptr && ParseFields(context, *object, *type, 1) ? 1 : -1;
 }
 
 // The objects of the whole text, up to its end.

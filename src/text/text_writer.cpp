@@ -68,8 +68,7 @@ bool WriteArray(CTextContext& context, const CValueNode& array, const CFieldDesc
     }
     context.out.Append("[\r\n", 3);
     if (array.ChildCount() != 0) {
-        const CBuiltinType* builtin = FindBuiltinType(context.builtinTypes, field.typeHash);
-        const CCompositeType* elementType = builtin == nullptr ? context.database.Find(field.typeHash) : nullptr;
+        const auto [builtin, elementType] = FindFieldType(context.builtinTypes, context.database, field.typeHash);
         if (builtin == nullptr && elementType == nullptr) {
             return false;
         }
@@ -127,13 +126,13 @@ bool WriteFields(CTextContext& context, const CValueNode& node, const CComposite
         if (value->typeHash != field.typeHash) {
             return false;
         }
-        if (const CBuiltinType* builtin = FindBuiltinType(context.builtinTypes, field.typeHash)) {
+        const auto [builtin, fieldType] = FindFieldType(context.builtinTypes, context.database, field.typeHash);
+        if (builtin != nullptr) {
             if (!WriteBuiltinValue(context, *builtin, *value, field)) {
                 return false;
             }
             continue;
         }
-        const CCompositeType* fieldType = context.database.Find(field.typeHash);
         if (fieldType == nullptr || !value->IsComposite() || !WriteCompositeValue(context, *value, *fieldType, depth)) {
             return false;
         }

@@ -28,11 +28,12 @@ void AppendName(CStringBufferA& out, const char* name, CStringBufferA& scratch)
 void AppendTypeName(CStringBufferA& out, uint32_t typeHash, const CTypeDatabase& database,
                     const CBuiltinTypeMap& builtinTypes, CStringBufferA& scratch)
 {
-    if (const CBuiltinType* builtin = FindBuiltinType(builtinTypes, typeHash)) {
+    const auto [builtin, composite] = FindFieldType(builtinTypes, database, typeHash);
+    if (builtin != nullptr) {
         out.Append(builtin->Name());
         return;
     }
-    if (const CCompositeType* composite = database.Find(typeHash)) {
+    if (composite != nullptr) {
         AppendName(out, composite->name.Data(), scratch);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "base/hash_map.h"
 #include "base/string_buffer.h"
+#include "format/type_database.h"
 
 class CBitReader;
 class CBitWriter;
@@ -63,4 +64,23 @@ inline CBuiltinType* FindBuiltinType(const CBuiltinTypeMap& map, uint32_t typeHa
 {
     CBuiltinType* const* found = map.Find(typeHash);
     return found != nullptr ? *found : nullptr;
+}
+
+// What a type hash names for a field's values: a built-in type first, else a composite
+// type of the database; both null when neither knows it.
+struct CFieldType {
+    const CBuiltinType* builtin = nullptr;
+    const CCompositeType* composite = nullptr;
+
+    bool IsKnown() const { return builtin != nullptr || composite != nullptr; }
+};
+
+inline CFieldType FindFieldType(const CBuiltinTypeMap& map, const CTypeDatabase& database, uint32_t typeHash)
+{
+    CFieldType type;
+    type.builtin = FindBuiltinType(map, typeHash);
+    if (type.builtin == nullptr) {
+        type.composite = database.Find(typeHash);
+    }
+    return type;
 }

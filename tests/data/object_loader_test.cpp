@@ -13,30 +13,9 @@
 #include "data/type_table.h"
 #include "names/name_hash.h"
 #include "format/type_hashes.h"
+#include "support.h"
 
 namespace {
-
-const CBuiltinTypeMap& Builtins()
-{
-    static CBuiltinTypeMap* map = [] {
-        auto* m = new CBuiltinTypeMap;
-        BuildBuiltinTypeMap(*m);
-        return m;
-    }();
-    return *map;
-}
-
-CFieldDesc* AddField(CCompositeType* type, const char* name, uint32_t typeHash, uint32_t maxCount = 0,
-                     uint32_t encoding = 0)
-{
-    CFieldDesc* field = type->AddField();
-    field->name.Assign(name);
-    field->nameHash = NameHash(name);
-    field->typeHash = typeHash;
-    field->maxCount = maxCount;
-    field->encoding = encoding;
-    return field;
-}
 
 // Object data written with a bit writer; padded to a whole byte.
 struct Bits {
@@ -57,7 +36,7 @@ struct Bits {
 bool Load(CObjectList& list, const CTypeDatabase& database, const uint8_t* data, uint64_t size)
 {
     CBitReader reader(data, size);
-    return LoadObjects(list, database, Builtins(), reader);
+    return LoadObjects(list, database, TestTypeMap(), reader);
 }
 
 bool Load(CObjectList& list, const CTypeDatabase& database, Bits& bits)
@@ -343,7 +322,7 @@ TEST(ObjectReader, ReadsTheSameObjectsOneAtATimeAndStopsAtTheFirstInvalidOne)
     ASSERT_TRUE(Load(list, database, good));
     ASSERT_EQ(list.Count(), 3u);
     CBitReader reader(good.buffer.Data(), good.buffer.Used());
-    CObjectReader objects(database, Builtins(), reader);
+    CObjectReader objects(database, TestTypeMap(), reader);
     for (uint64_t i = 0; i < list.Count(); ++i) {
         CValueNode* object = objects.Next();
         ASSERT_NE(object, nullptr);
@@ -360,7 +339,7 @@ TEST(ObjectReader, ReadsTheSameObjectsOneAtATimeAndStopsAtTheFirstInvalidOne)
     // Skipping reads the same objects, keeping only their IDs and types; it may be mixed
     // with Next.
     CBitReader skipReader(good.buffer.Data(), good.buffer.Used());
-    CObjectReader skipping(database, Builtins(), skipReader);
+    CObjectReader skipping(database, TestTypeMap(), skipReader);
     uint32_t id = 0;
     uint32_t type = 0;
     ASSERT_TRUE(skipping.Skip(&id, &type));
@@ -376,7 +355,7 @@ TEST(ObjectReader, ReadsTheSameObjectsOneAtATimeAndStopsAtTheFirstInvalidOne)
     EXPECT_FALSE(skipping.Failed());
 
     CBitReader badReader(bits.buffer.Data(), bits.buffer.Used());
-    CObjectReader bad(database, Builtins(), badReader);
+    CObjectReader bad(database, TestTypeMap(), badReader);
     for (int i = 0; i < 3; ++i) {
         CValueNode* object = bad.Next();
         ASSERT_NE(object, nullptr);
@@ -387,7 +366,7 @@ TEST(ObjectReader, ReadsTheSameObjectsOneAtATimeAndStopsAtTheFirstInvalidOne)
     EXPECT_EQ(bad.Next(), nullptr) << "a failed reader stays failed";
     EXPECT_FALSE(Load(list, database, bits));
     CBitReader badSkipReader(bits.buffer.Data(), bits.buffer.Used());
-    CObjectReader badSkip(database, Builtins(), badSkipReader);
+    CObjectReader badSkip(database, TestTypeMap(), badSkipReader);
     int skipped = 0;
     while (badSkip.Skip(&id, &type)) {
         ++skipped;

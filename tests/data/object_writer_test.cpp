@@ -13,18 +13,9 @@
 #include "names/name_hash.h"
 #include "types/builtin_type.h"
 #include "format/type_hashes.h"
+#include "support.h"
 
 namespace {
-
-CFieldDesc* AddField(CCompositeType* type, const char* name, uint32_t typeHash, uint32_t maxCount = 0)
-{
-    CFieldDesc* field = type->AddField();
-    field->name.Assign(name);
-    field->nameHash = NameHash(name);
-    field->typeHash = typeHash;
-    field->maxCount = maxCount;
-    return field;
-}
 
 CValueNode* Composite(uint32_t typeHash, uint32_t nameHash)
 {
@@ -65,8 +56,6 @@ std::vector<uint8_t> Bytes(const CByteBuffer& buffer)
 
 class ObjectWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override { BuildBuiltinTypeMap(builtins_); }
-
     bool Save() { return SaveObjects(objects_, database_, builtins_, buffer_); }
 
     // The names of the types in the written table, in table order.
@@ -88,7 +77,7 @@ protected:
         return node;
     }
 
-    CBuiltinTypeMap builtins_;
+    const CBuiltinTypeMap& builtins_ = TestTypeMap();
     CTypeDatabase database_;
     CObjectList objects_;
     CByteBuffer buffer_;

@@ -10,6 +10,7 @@
 
 #include "names/name_hash.h"
 #include "format/type_hashes.h"
+#include "support.h"
 
 namespace {
 
@@ -26,17 +27,6 @@ CCompositeType* AddType(CTypeDatabase& database, const char* name, uint32_t sign
     type->signature = signature;
     database.Insert(type);
     return type;
-}
-
-CFieldDesc& AddField(CCompositeType& type, const char* name, uint32_t typeHash, uint32_t maxCount, uint32_t encoding)
-{
-    CFieldDesc& field = *type.AddField();
-    field.name.Assign(name);
-    field.nameHash = NameHash(name);
-    field.typeHash = typeHash;
-    field.maxCount = maxCount;
-    field.encoding = encoding;
-    return field;
 }
 
 std::vector<uint8_t> WriteTable(const CTypeDatabase& database)

@@ -10,26 +10,16 @@
 #include "text/text_parser.h"
 #include "types/builtin_type.h"
 #include "format/type_hashes.h"
+#include "support.h"
 
 namespace {
 
 constexpr uint32_t kUnknownTypeHash = 12345;
 
-void AddField(CCompositeType* type, const char* name, uint32_t typeHash, uint32_t maxCount = 0)
-{
-    CFieldDesc* field = type->AddField();
-    ASSERT_NE(field, nullptr);
-    field->name.Assign(name);
-    field->nameHash = NameHash(name);
-    field->typeHash = typeHash;
-    field->maxCount = maxCount;
-}
-
 class TextParserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        BuildBuiltinTypeMap(builtins_);
         database_.CreateTypeIfAbsent("cFoo", 0);
         CCompositeType* inner = database_.CreateTypeIfAbsent("cInner", 0);
         AddField(inner, "Value", kHashCInt);
@@ -85,7 +75,7 @@ protected:
         return inPlace;
     }
 
-    CBuiltinTypeMap builtins_;
+    const CBuiltinTypeMap& builtins_ = TestTypeMap();
     CTypeDatabase database_;
     CObjectList objects_;
     TStringBufferA<64> errors_;

@@ -9,35 +9,16 @@
 
 #include "names/name_hash.h"
 #include "format/type_hashes.h"
+#include "support.h"
 
 namespace {
-
-const CBuiltinTypeMap& Builtins()
-{
-    static CBuiltinTypeMap* map = [] {
-        auto* m = new CBuiltinTypeMap;
-        BuildBuiltinTypeMap(*m);
-        return m;
-    }();
-    return *map;
-}
-
-CFieldDesc* AddField(CCompositeType* type, const char* name, uint32_t typeHash, uint32_t maxCount = 0)
-{
-    CFieldDesc* field = type->AddField();
-    field->name.Assign(name);
-    field->nameHash = NameHash(name);
-    field->typeHash = typeHash;
-    field->maxCount = maxCount;
-    return field;
-}
 
 // Appends a child to parent (or makes a top-level node when parent is null).
 CValueNode* Node(CValueNode* parent, uint32_t typeHash, const char* field, bool isArray = false,
                  bool composite = false)
 {
     CValueNode* node = NewNode();
-    const CBuiltinType* builtin = FindBuiltinType(Builtins(), typeHash);
+    const CBuiltinType* builtin = FindBuiltinType(TestTypeMap(), typeHash);
     SetupNode(node, typeHash, field != nullptr ? NameHash(field) : 0, isArray,
               builtin != nullptr ? builtin->GetStorageType() : 0);
     if (composite && !isArray) {
@@ -145,7 +126,7 @@ TEST(GenerateText, WritesTheExample)
 {
     Example ex;
     CStringBufferA out;
-    ASSERT_TRUE(GenerateText(ex.objects, ex.database, Builtins(), out));
+    ASSERT_TRUE(GenerateText(ex.objects, ex.database, TestTypeMap(), out));
     EXPECT_EQ(Text(out), std::string("cExample 1234 {\r\n") + kExampleBody);
 }
 
@@ -155,12 +136,12 @@ TEST(GenerateText, NamesObjectsThroughTheLookup)
     CStringBufferA out;
     {
         FakeLookup lookup(1234, "Crate");
-        ASSERT_TRUE(GenerateText(ex.objects, ex.database, Builtins(), out));
+        ASSERT_TRUE(GenerateText(ex.objects, ex.database, TestTypeMap(), out));
     }
     EXPECT_EQ(Text(out), std::string("cExample /* 1234 */ 'Crate' {\r\n") + kExampleBody);
     {
         FakeLookup lookup(1234, "it's\t\xC3\xA9");
-        ASSERT_TRUE(GenerateText(ex.objects, ex.database, Builtins(), out));
+        ASSERT_TRUE(GenerateText(ex.objects, ex.database, TestTypeMap(), out));
     }
     EXPECT_EQ(Text(out).substr(0, 39), "cExample /* 1234 */ 'it\\'s\\u0009\xC3\xA9' {\r\n");
 }
@@ -171,7 +152,7 @@ TEST(GenerateText, EmptyListsTypesAndArrays)
     CObjectList objects;
     CStringBufferA out;
     out.Assign("stale");
-    ASSERT_TRUE(GenerateText(objects, database, Builtins(), out));
+    ASSERT_TRUE(GenerateText(objects, database, TestTypeMap(), out));
     EXPECT_EQ(Text(out), "");
 
     CCompositeType* empty = database.CreateTypeIfAbsent("cEmpty", 0);
@@ -184,7 +165,7 @@ TEST(GenerateText, EmptyListsTypesAndArrays)
     second->nameHash = 4294967295u;
     Node(second, NameHash("cNowhere"), "List", true);
     objects.Append(second);
-    ASSERT_TRUE(GenerateText(objects, database, Builtins(), out));
+    ASSERT_TRUE(GenerateText(objects, database, TestTypeMap(), out));
     EXPECT_EQ(Text(out), "cEmpty 1 {\r\n}\r\ncHolder 4294967295 {\r\n\tList = [\r\n\t]\r\n}\r\n");
 }
 
@@ -192,12 +173,12 @@ TEST(GenerateText, StopsOnceTheTextPassesTheLimit)
 {
     Example ex;
     CStringBufferA out;
-    ASSERT_TRUE(GenerateText(ex.objects, ex.database, Builtins(), out));
+    ASSERT_TRUE(GenerateText(ex.objects, ex.database, TestTypeMap(), out));
     const std::string whole = Text(out);
-    EXPECT_TRUE(GenerateText(ex.objects, ex.database, Builtins(), out, whole.size()));
+    EXPECT_TRUE(GenerateText(ex.objects, ex.database, TestTypeMap(), out, whole.size()));
     EXPECT_EQ(Text(out), whole);
     for (uint64_t limit : {uint64_t{0}, uint64_t{20}, uint64_t{whole.size() - 1}}) {
-        EXPECT_FALSE(GenerateText(ex.objects, ex.database, Builtins(), out, limit)) << limit;
+        EXPECT_FALSE(GenerateText(ex.objects, ex.database, TestTypeMap(), out, limit)) << limit;
         EXPECT_GT(out.Length(), limit);
         EXPECT_EQ(Text(out), whole.substr(0, out.Length())) << limit;
     }
@@ -273,7 +254,7 @@ TEST(GenerateText, RefusesTreesThatDoNotFitTheirTypes)
         Example ex;
         c.spoil(ex);
         CStringBufferA out;
-        EXPECT_FALSE(GenerateText(ex.objects, ex.database, Builtins(), out)) << c.what;
+        EXPECT_FALSE(GenerateText(ex.objects, ex.database, TestTypeMap(), out)) << c.what;
     }
 }
 
@@ -295,6 +276,6 @@ TEST(GenerateText, NestingIsLimited)
             node = Node(node, types[i]->nameHash, "next", false, true);
         }
         CStringBufferA out;
-        EXPECT_EQ(GenerateText(objects, database, Builtins(), out), levels <= kMaxNesting) << levels;
+        EXPECT_EQ(GenerateText(objects, database, TestTypeMap(), out), levels <= kMaxNesting) << levels;
     }
 }

@@ -8,19 +8,9 @@
 
 #include "names/name_hash.h"
 #include "format/type_hashes.h"
+#include "support.h"
 
 namespace {
-
-CFieldDesc* AddField(CCompositeType& type, const char* name, uint32_t typeHash, uint32_t maxCount, uint32_t encoding)
-{
-    CFieldDesc* field = type.AddField();
-    field->name.Assign(name);
-    field->nameHash = NameHash(name);
-    field->typeHash = typeHash;
-    field->maxCount = maxCount;
-    field->encoding = encoding;
-    return field;
-}
 
 std::string Hex(uint32_t value)
 {
@@ -37,16 +27,15 @@ TEST(TypeDump, ListsTypesAndFieldsWithTheirProperties)
     CCompositeType* inner = database.CreateTypeIfAbsent("cInner", 0x11);
     AddField(*inner, "Enabled", kHashCBool, 0, 0);
     CCompositeType* outer = database.CreateTypeIfAbsent("cOuter", 0xDEADBEEF);
-    CFieldDesc* level = AddField(*outer, "Level", kHashCByte, 4, 1);
+    CFieldDesc* level = AddField(outer, "Level", kHashCByte, 4, 1);
     level->intRange = {0, 200, 1};
     level->isUnsigned = true;
-    CFieldDesc* speed = AddField(*outer, "Speed", kHashCFloat, kUnboundedCount, 2);
+    CFieldDesc* speed = AddField(outer, "Speed", kHashCFloat, kUnboundedCount, 2);
     speed->floatRange = {-5500.0f, 5500.0f, 0.1f};
     AddField(*outer, "Items", NameHash("cInner"), kUnboundedCount, 0);
     AddField(*outer, "Odd", 0x12345678, 0, 7);
 
-    CBuiltinTypeMap builtinTypes;
-    BuildBuiltinTypeMap(builtinTypes);
+    const CBuiltinTypeMap& builtinTypes = TestTypeMap();
     CStringBufferA out;
     DumpTypes(database, builtinTypes, out);
     const std::string expected =

@@ -17,16 +17,7 @@
 #include "names/name_hash.h"
 #include "format/lexer.h"
 #include "types/builtin_type.h"
-
-inline const CBuiltinTypeMap& TestTypeMap()
-{
-    static CBuiltinTypeMap* map = [] {
-        auto* m = new CBuiltinTypeMap;
-        BuildBuiltinTypeMap(*m);
-        return m;
-    }();
-    return *map;
-}
+#include "support.h"
 
 // The built-in type of an engine type name; null (and a test failure) for another name.
 inline const CBuiltinType* Builtin(const char* name)

@@ -320,10 +320,11 @@ bool PlanField(const CFieldDesc& field, const CBuiltinTypeMap& builtinTypeMap, c
                CDirectFieldPlan& plan)
 {
     plan.field = &field;
-    const CBuiltinType* builtin = FindBuiltinType(builtinTypeMap, field.typeHash);
+    const CFieldType type = FindFieldType(builtinTypeMap, typeDatabase, field.typeHash);
+    const CBuiltinType* builtin = type.builtin;
     if (builtin == nullptr) {
         plan.kind = EDirectKind::kComposite;
-        return typeDatabase.Find(field.typeHash) != nullptr;
+        return type.composite != nullptr;
     }
     const bool rawOrVarUInt = field.encoding == kEncodingRaw || field.encoding == kEncodingVarUInt;
     switch (field.typeHash) {

@@ -14,18 +14,9 @@
 #include "text/text_parser.h"
 #include "types/builtin_type.h"
 #include "format/type_hashes.h"
+#include "support.h"
 
 namespace {
-
-CFieldDesc* AddField(CCompositeType* type, const char* name, uint32_t typeHash, uint32_t maxCount = 0)
-{
-    CFieldDesc* field = type->AddField();
-    field->name.Assign(name);
-    field->nameHash = NameHash(name);
-    field->typeHash = typeHash;
-    field->maxCount = maxCount;
-    return field;
-}
 
 struct CConversion {
     int parsed = 0;
@@ -39,7 +30,6 @@ class DirectParserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        BuildBuiltinTypeMap(builtins_);
         CCompositeType* inner = database_.CreateTypeIfAbsent("cInner", 0);
         AddField(inner, "A", kHashCInt);
         AddField(inner, "B", kHashCFloat);
@@ -134,7 +124,7 @@ protected:
     }
 
     CTypeDatabase database_;
-    CBuiltinTypeMap builtins_;
+    const CBuiltinTypeMap& builtins_ = TestTypeMap();
 };
 
 // An object of cAll as gentext prints one, with the values given for some fields.

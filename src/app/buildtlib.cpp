@@ -29,19 +29,20 @@ constexpr uint64_t kKeptBufferCapacity = 1u << 20;
 // Merges the type table of the object file at path into the database, as reading the
 // whole file would: a table cut short by the part read adds its complete entries (those
 // a whole read adds too) and is read again from a larger part, which skips the types
-// already known; only a table that fails within the whole file is broken.
-void MergeTypeTable(const char* path, CTypeDatabase& database, CByteBuffer& file)
+// already known; only a table that fails within the whole file is broken. False when
+// the file could not be read or is no object file (lacks the header).
+bool MergeTypeTable(const char* path, CTypeDatabase& database, CByteBuffer& file)
 {
     uint64_t part = kFirstPartSize;
     for (;;) {
         uint64_t fileSize = 0;
         if (!LoadFilePrefix(path, part, file, &fileSize) || !HasObjectFileHeader(file.Data(), file.Used())) {
-            return;
+            return false;
         }
         uint64_t tableSize =
             ReadTypeTable(database, file.Data() + kObjectFileHeaderSize, file.Used() - kObjectFileHeaderSize);
         if (tableSize != 0 || file.Used() == fileSize) {
-            return;
+            return true;
         }
         part = part > fileSize / kPartGrowth ? fileSize : part * kPartGrowth;
     }
@@ -113,6 +114,13 @@ void ShowScanProgress(void* context, uint64_t foldersListed)
     progress.line.Show(foldersListed, 0, 0);
 }
 
+void WarnNoObjectFiles(const char* gameFolder)
+{
+    platform::WriteError("Warning: no object files found in \"");
+    platform::WriteError(gameFolder);
+    platform::WriteError("\".\n");
+}
+
 }  // namespace
 
 int RunBuildTypelib(int argc, char** argv)
@@ -129,7 +137,12 @@ int RunBuildTypelib(int argc, char** argv)
 
     CBuildProgress progress;
     BinFileList files;
-    ScanBinFiles(files, gameFolder, ShowScanProgress, &progress);
+    if (!ScanBinFiles(files, gameFolder, ShowScanProgress, &progress)) {
+        // A mistyped folder must not replace a good library with an empty one.
+        progress.line.Erase();
+        printf("Failed to open game folder \"%s\".\n", gameFolder);
+        return kExitFailure;
+    }
 
     // The first definition of a type wins, so the scan's order decides the library. A
     // file that cannot be read, lacks the header or holds a broken table adds what it
@@ -137,8 +150,11 @@ int RunBuildTypelib(int argc, char** argv)
     CTypeDatabase database;
     CByteBuffer file;
     uint64_t filesRead = 0;
+    uint64_t objectFiles = 0;
     while (const char* path = files.Next()) {
-        MergeTypeTable(path, database, file);
+        if (MergeTypeTable(path, database, file)) {
+            ++objectFiles;
+        }
         if (file.Capacity() > kKeptBufferCapacity) {
             file.Release();
         }
@@ -147,6 +163,11 @@ int RunBuildTypelib(int argc, char** argv)
     }
     AddSupplementaryTypes(database);
     progress.line.Erase();
+    if (objectFiles == 0) {
+        // Still written (it holds the supplementary types), but most likely not the
+        // folder meant.
+        WarnNoObjectFiles(gameFolder);
+    }
 
     if (!WriteTypeLibrary(database, file)) {
         printf("Failed to generate typelib data.\n");

@@ -75,9 +75,9 @@ bool LoadTextFile(const char* name, CStringBufferA& text)
         text.Clear(false);
         return false;
     }
-    // Users of the text see it up to its first zero byte.
+    // The whole file, zero bytes inside it included: what they mean is the reader's to
+    // judge (the text parser refuses them rather than stop early).
     text.SetLength(size);
-    text.SetLength(std::strlen(text.Data()));
     return true;
 }
 

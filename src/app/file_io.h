@@ -22,7 +22,8 @@ bool LoadFile(const char* name, CByteBuffer& buffer);
 bool LoadFilePrefix(const char* name, uint64_t size, CByteBuffer& buffer, uint64_t* fileSize);
 
 // Reads the file, named in UTF-8 and opened through the wide interface without sharing,
-// into text followed by a zero byte. On failure text is empty.
+// into text followed by a zero byte; the text's length is the file's size, any zero
+// bytes within it included. On failure text is empty.
 bool LoadTextFile(const char* name, CStringBufferA& text);
 
 // Writes size bytes as the file's whole content. An existing file is replaced only after

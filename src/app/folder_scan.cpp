@@ -130,11 +130,12 @@ const char* NameOf(const ScanState& state, const ListedEntry& entry)
 
 // Lists the folder in state.path (which ends in a separator): its own matching files,
 // then each subfolder in turn.
-void ScanFolder(ScanState& state)
+// False when the folder cannot be listed.
+bool ScanFolder(ScanState& state)
 {
     const uint64_t first = state.entries.Count();
     const uint64_t namesUsed = state.names.Used();
-    platform::ListFolder(state.path.Data(), CollectEntry, &state);
+    const bool listed = platform::ListFolder(state.path.Data(), CollectEntry, &state);
     ++state.foldersListed;
     if (state.progress != nullptr) {
         state.progress(state.progressContext, state.foldersListed);
@@ -176,6 +177,7 @@ void ScanFolder(ScanState& state)
 
     state.entries.Resize(first);
     state.names.SetUsed(namesUsed);
+    return listed;
 }
 
 }  // namespace
@@ -216,7 +218,7 @@ void MakeScanBase(const char* folder, CStringBufferA& base)
     }
 }
 
-void ScanBinFiles(BinFileList& list, const char* folder, ScanProgressCallback progress, void* progressContext)
+bool ScanBinFiles(BinFileList& list, const char* folder, ScanProgressCallback progress, void* progressContext)
 {
     list.entries.Clear();
     list.pool.SetUsed(0);
@@ -227,6 +229,7 @@ void ScanBinFiles(BinFileList& list, const char* folder, ScanProgressCallback pr
     if (platform::GetFolderIdentity(state.path.Data(), identity)) {
         state.visited.Add(identity);
     }
-    ScanFolder(state);
+    const bool listed = ScanFolder(state);
     list.cursor = 0;
+    return listed;
 }

@@ -34,8 +34,9 @@ void MakeScanBase(const char* folder, CStringBufferA& base);
 // in name order (ASCII letters compared upper-cased, then byte by byte), its own files
 // before its subfolders. Symbolic links to folders are not descended into, and a folder
 // reached twice is listed once. Folders that cannot be listed contribute nothing; an
-// incomplete list (memory ran out) is still a list. The callback may be null.
-void ScanBinFiles(BinFileList& list, const char* folder, ScanProgressCallback progress = nullptr,
+// incomplete list (memory ran out) is still a list. The callback may be null. False
+// when the folder itself cannot be listed (it does not exist or is not a folder).
+bool ScanBinFiles(BinFileList& list, const char* folder, ScanProgressCallback progress = nullptr,
                   void* progressContext = nullptr);
 
 // The scan's name order: <0, 0, >0 as a sorts before, with or after b.

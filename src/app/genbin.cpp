@@ -15,11 +15,30 @@
 #include "data/type_library.h"
 #include "format/value_node.h"
 #include "names/name_dictionary.h"
+#include "platform/platform.h"
 #include "text/direct_parser.h"
 #include "text/text_parser.h"
 #include "types/builtin_type.h"
 
 namespace {
+
+// Warnings are kept until the run succeeds, unless there are so many that they are
+// better written as they come.
+constexpr uint64_t kHeldWarningBytes = 16 * 1024 * 1024;
+
+// "(line) Error: ..." for an object that could not be serialized: where it starts in the
+// text, its ID and type, the field and why.
+void DescribeSerializeFailure(CStringBufferA& out, const CValueNode& object, const CTypeDatabase& typeDatabase,
+                              uint64_t line, const CSerializeFailure& failure)
+{
+    const CCompositeType* type = typeDatabase.Find(object.typeHash);
+    out.AppendFormat("(%u) Error: Failed to serialize object %u of type %s", static_cast<uint32_t>(line),
+                     object.ObjectId(), type != nullptr ? type->name.Data() : "?");
+    if (failure.field != nullptr) {
+        out.AppendFormat(", field %s::%s", failure.type->name.Data(), failure.field->name.Data());
+    }
+    out.AppendFormat(": %s.\n", failure.reason != nullptr ? failure.reason : "it cannot be written");
+}
 
 }  // namespace
 
@@ -81,8 +100,13 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     // end, in an index made large enough for all of them at once.
     TArray<uint64_t> found;
     bool serialized = true;
+    // What went wrong with the first object that could not be serialized, and the changes
+    // made to what the text says, both for standard error.
+    CStringBufferA serializeMessage;
+    CStringBufferA warnings;
     // Objects in the plain form go straight from the text to their bits; the parser
-    // takes every other object, from its start.
+    // takes every other object, from its start. The plain form changes nothing the text
+    // says, so those objects have no warnings.
     CDirectObjectParser direct(typeDatabase, builtinTypeMap);
     const bool tryDirect = !ReferencePathForced();
     int parsed;
@@ -101,11 +125,20 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         if ((parsed = parser.Next(objects, parseMessage)) <= 0) {
             break;
         }
-        for (uint64_t i = 0; i < objects.Count(); ++i) {
-            serialized = serialized && found.Append(uint64_t{objects[i]->ObjectId()} << 32 | objects[i]->typeHash);
-            serialized = serialized && image.Add(*objects[i]);
+        for (uint64_t i = 0; i < objects.Count() && serialized; ++i) {
+            serialized = found.Append(uint64_t{objects[i]->ObjectId()} << 32 | objects[i]->typeHash);
+            if (serialized && !image.Add(*objects[i])) {
+                serialized = false;
+                DescribeSerializeFailure(serializeMessage, *objects[i], typeDatabase, parser.ObjectLines()[i],
+                                         image.Failure());
+            }
         }
         objects.Clear();
+        parser.TakeWarnings(warnings);
+        if (warnings.Length() > kHeldWarningBytes) {
+            platform::WriteError(warnings.Data());
+            warnings.Clear(false);
+        }
     }
     if (parsed < 0) {
         printf("Failed to load objects.\r\n");
@@ -118,6 +151,10 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     }
     if (!serialized || !image.FinishHead(output)) {
         printf("Failed to serialize objects.\r\n");
+        fflush(stdout);
+        if (!serializeMessage.IsEmpty()) {
+            platform::WriteError(serializeMessage.Data());
+        }
         return kExitFailure;
     }
     // The header and table, then the objects' bytes as they stand: no copy of the image.
@@ -127,6 +164,9 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     if (!outputFile.Finish()) {
         printf("Failed to write \"%s\".\r\n", outputName.Data());
         return kExitFailure;
+    }
+    if (!warnings.IsEmpty()) {
+        platform::WriteError(warnings.Data());
     }
     printf("Successfully wrote \"%s\".\r\n", outputName.Data());
     return kExitSuccess;

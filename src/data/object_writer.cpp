@@ -81,25 +81,43 @@ struct CSerializeContext {
     const CTypeDatabase* typeDatabase;
     const CBuiltinTypeMap* builtinTypeMap;
     CBitWriter* writer;
+    CSerializeFailure* failure;
 };
+
+// Records where serializing failed, unless a deeper level already did; false.
+bool Fail(const CSerializeContext& context, const CCompositeType& type, const CFieldDesc& field, const char* reason)
+{
+    if (context.failure->reason == nullptr) {
+        context.failure->type = &type;
+        context.failure->field = &field;
+        context.failure->reason = reason;
+    }
+    return false;
+}
 
 bool SerializeFields(const CSerializeContext& context, const CValueNode& node, const CCompositeType& type,
                      uint32_t depth);
 
-// One value of field f (a single value or an array element), of the resolved type.
-bool SerializeValue(const CSerializeContext& context, const CValueNode& value, const CFieldDesc& field,
-                    const CBuiltinType* builtin, const CCompositeType* composite, uint32_t depth)
+// One value of field f of type owner (a single value or an array element), of the
+// resolved type.
+bool SerializeValue(const CSerializeContext& context, const CValueNode& value, const CCompositeType& owner,
+                    const CFieldDesc& field, const CBuiltinType* builtin, const CCompositeType* composite,
+                    uint32_t depth)
 {
     if (value.typeHash != field.typeHash) {
-        return false;
+        return Fail(context, owner, field, "the value is of another type");
     }
     if (builtin != nullptr) {
         // A node of another shape (an array, a composite, another storage class) would
         // have its payload misread.
         if (value.kind != ExpectedValueKind(*builtin, field)) {
-            return false;
+            return Fail(context, owner, field, "the value is of another shape");
         }
-        return builtin->WriteBinary(*context.writer, field, value);
+        if (!builtin->WriteBinary(*context.writer, field, value)) {
+            // A value out of the encoding's reach (or, rarely, a writer that cannot grow).
+            return Fail(context, owner, field, "the value has no form in the field's encoding");
+        }
+        return true;
     }
     return SerializeFields(context, value, *composite, depth + 1);
 }
@@ -116,34 +134,37 @@ bool SerializeFields(const CSerializeContext& context, const CValueNode& node, c
     CBitWriter& writer = *context.writer;
     for (const CFieldDesc& field : type.fields) {
         if (!node.IsComposite()) {
-            return false;
+            return Fail(context, type, field, "the value is not a composite");
         }
         const CValueNode* child = children.Find(field.nameHash);
         if (child == nullptr) {
-            return false;
+            return Fail(context, type, field, "no value is given");
         }
         const auto [builtin, composite] = FindFieldType(*context.builtinTypeMap, *context.typeDatabase, field.typeHash);
         if (field.maxCount != 0) {
-            if (!child->IsArray() || child->typeHash != field.typeHash || child->ChildCount() > kMaxElementCount) {
-                return false;
+            if (!child->IsArray() || child->typeHash != field.typeHash) {
+                return Fail(context, type, field, "the value is not an array of the field's type");
+            }
+            if (child->ChildCount() > kMaxElementCount) {
+                return Fail(context, type, field, "too many elements");
             }
             writer.WriteVarUInt(static_cast<uint32_t>(child->ChildCount()));
             if (child->ChildCount() == 0) {
                 continue;
             }
             if (builtin == nullptr && composite == nullptr) {
-                return false;
+                return Fail(context, type, field, "the field's type is unknown");
             }
             for (const CValueNode* element = child->FirstChild(); element != nullptr; element = element->next) {
-                if (!SerializeValue(context, *element, field, builtin, composite, depth)) {
+                if (!SerializeValue(context, *element, type, field, builtin, composite, depth)) {
                     return false;
                 }
             }
         } else {
             if (builtin == nullptr && composite == nullptr) {
-                return false;
+                return Fail(context, type, field, "the field's type is unknown");
             }
-            if (!SerializeValue(context, *child, field, builtin, composite, depth)) {
+            if (!SerializeValue(context, *child, type, field, builtin, composite, depth)) {
                 return false;
             }
         }
@@ -182,13 +203,17 @@ bool CObjectFileWriter::Add(const CValueNode& object)
     }
     const CCompositeType* type = typeDatabase_.Find(object.typeHash);
     if (type == nullptr || !CollectTypes(object.typeHash, typeDatabase_, builtinTypeMap_, types_, path_)) {
+        failure_.reason = type == nullptr ? "its type is unknown" : "a type it uses is unknown";
         failed_ = true;
         return false;
     }
-    const CSerializeContext context{&typeDatabase_, &builtinTypeMap_, &writer_};
+    const CSerializeContext context{&typeDatabase_, &builtinTypeMap_, &writer_, &failure_};
     writer_.WriteBits(type->nameHash, 32);
     writer_.WriteBits(object.ObjectId(), 32);
     if (writer_.Failed() || !SerializeFields(context, object, *type, 1)) {
+        if (failure_.reason == nullptr) {
+            failure_.reason = writer_.Failed() ? "out of memory" : "its fields nest too deep";
+        }
         failed_ = true;
         return false;
     }

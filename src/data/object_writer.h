@@ -18,6 +18,14 @@
 bool SaveObjects(const CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                  CByteBuffer& buffer);
 
+// Where and why an object could not be serialized: the field that failed and the type
+// that holds it (both null when the object failed as a whole), and the reason.
+struct CSerializeFailure {
+    const CCompositeType* type = nullptr;
+    const CFieldDesc* field = nullptr;
+    const char* reason = nullptr;
+};
+
 // Builds the same image as SaveObjects one object at a time: each object's values are
 // serialized as it comes, and the header and the table of the types the objects reach
 // go in front when the image is finished. Objects can so be released once added.
@@ -28,8 +36,10 @@ public:
     CObjectFileWriter& operator=(const CObjectFileWriter&) = delete;
 
     // Serializes one top-level object after those added before. False when it cannot be
-    // serialized, for the reasons SaveObjects gives; the writer then stays failed.
+    // serialized, for the reasons SaveObjects gives; the writer then stays failed, and
+    // Failure() tells where the object failed.
     bool Add(const CValueNode& object);
+    const CSerializeFailure& Failure() const { return failure_; }
     // Replaces the buffer's content with the image of every object added. False when an
     // object failed or the buffer cannot grow; the buffer then holds no valid file.
     bool Finish(CByteBuffer& buffer);
@@ -62,5 +72,6 @@ private:
     // The objects' bits, from bit 0; they follow the table on its byte boundary.
     CByteBuffer objects_;
     CBitWriter writer_;
+    CSerializeFailure failure_;
     bool failed_ = false;
 };

@@ -3,6 +3,8 @@
 // backslash escapes; bytes that are not valid UTF-8 are kept as \xHH so no byte is lost.
 #include "format/escape.h"
 
+#include <cstring>
+
 #include "base/text_format.h"
 #include "base/utf8.h"
 
@@ -23,11 +25,13 @@ bool IsPlain(unsigned char b)
     return b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && b != '\'';
 }
 
-// Appends the escaped text; apostrophes are escaped only inside extended identifiers.
-void AppendEscaped(CStringBufferA& out, const char* text, bool escapeApostrophe)
+// Appends the escaped text up to end, where a zero byte must stand (so no run and no
+// sequence passes it); apostrophes are escaped only inside extended identifiers. A zero
+// byte before end is written as \x00.
+void AppendEscaped(CStringBufferA& out, const char* text, const char* end, bool escapeApostrophe)
 {
     const char* p = text;
-    while (*p != 0) {
+    while (p < end) {
         // Runs of plain characters go in one piece.
         const char* run = p;
         while (IsPlain(static_cast<unsigned char>(*p))) {
@@ -91,17 +95,23 @@ void AppendEscaped(CStringBufferA& out, const char* text, bool escapeApostrophe)
     }
 }
 
+
 }  // namespace
 
 void AppendExtendedIdentifier(CStringBufferA& out, const char* name)
 {
+    AppendExtendedIdentifier(out, name, std::strlen(name));
+}
+
+void AppendExtendedIdentifier(CStringBufferA& out, const char* name, uint64_t length)
+{
     out.AppendChar('\'');
-    AppendEscaped(out, name, true);
+    AppendEscaped(out, name, name + length, true);
     out.AppendChar('\'');
 }
 
 void EscapeString(CStringBufferA& out, const char* text)
 {
     out.Clear(false);
-    AppendEscaped(out, text, false);
+    AppendEscaped(out, text, text + std::strlen(text), false);
 }

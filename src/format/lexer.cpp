@@ -2,6 +2,7 @@
 // and the message log. Number tokens are converted by base/decimal.h.
 #include "format/lexer.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "base/decimal.h"
@@ -159,6 +160,7 @@ CLexer::CLexer()
 {
     messageLog_.Reserve(1024);
     position_ = source_.Data();
+    tokenStart_ = position_;
 }
 
 CLexer::~CLexer() = default;
@@ -174,43 +176,89 @@ void CLexer::SetSource(const char* text, uint64_t length)
     // points into a released block; Reset rewinds it. After reading in place the offset
     // is not kept: that text may have moved since.
     uint64_t offset = sourceText_ == &source_ ? static_cast<uint64_t>(position_ - source_.Data()) : 0;
-    source_.Assign(text, length);
+    // All length bytes, zero bytes among them included: those are for the scanner to see.
+    source_.Clear(false);
+    source_.Append(text, length);
     sourceText_ = &source_;
     if (offset > source_.Length()) {
         offset = source_.Length();
     }
     position_ = source_.Data() + offset;
+    tokenStart_ = position_;
 }
 
 void CLexer::SetSourceInPlace(const CStringBufferA& text)
 {
     sourceText_ = &text;
     position_ = text.Data();
+    tokenStart_ = position_;
 }
 
 void CLexer::Reset()
 {
     position_ = sourceText_->Data();
+    tokenStart_ = position_;
+    droppedZero_ = false;
     line_ = 0;
     lastKind_ = TOKEN_NONE;
     // The value lexer is reset for every value: texts already empty are left alone.
     ClearIfUsed(stringText_);
     ClearIfUsed(identifierText_);
     ClearIfUsed(messageLog_);
+    ClearIfUsed(warningLog_);
     ClearIfUsed(scratch_);
     negative_ = false;
     integerPart_ = 0;
     fractionDigits_ = 0;
     exponent_ = 0;
     fractionLeadingZeros_ = 0;
+    fractionLength_ = 0;
     isFloat_ = false;
 }
 
 void CLexer::Advance(const char* position, uint64_t lines, uint32_t lastKind)
 {
     position_ = position;
+    tokenStart_ = position - 1;
     line_ += lines;
     lastKind_ = lastKind;
+}
+
+bool CLexer::StartText()
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(position_);
+    uint64_t left = static_cast<uint64_t>(End() - position_);
+    if (left >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
+        Error("The text starts with a UTF-16 byte-order mark; it must be UTF-8.");
+        lastKind_ = TOKEN_ERROR;
+        return false;
+    }
+    // UTF-16 and UTF-32 put zero bytes beside every ASCII character; UTF-8 text has none.
+    for (uint64_t i = 0; i < left && i < 4; ++i) {
+        if (p[i] == 0) {
+            Error("The text has a zero byte at its start, as UTF-16 has; it must be UTF-8.");
+            lastKind_ = TOKEN_ERROR;
+            return false;
+        }
+    }
+    if (left >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+        position_ += 3;
+        tokenStart_ = position_;
+    }
+    return true;
+}
+
+uint32_t CLexer::BadByte()
+{
+    unsigned char byte = static_cast<unsigned char>(*position_);
+    if (byte == 0) {
+        Error("Zero byte in the text; the text must be UTF-8.");
+    } else {
+        Error("Byte 0x%02X is not UTF-8; the text must be UTF-8.", byte);
+    }
+    ++position_;
+    lastKind_ = TOKEN_ERROR;
+    return TOKEN_ERROR;
 }
 
 int32_t CLexer::ReadChar(bool consume)
@@ -238,9 +286,14 @@ int32_t CLexer::ReadChar(bool consume)
 uint32_t CLexer::NextToken()
 {
     for (;;) {
+        tokenStart_ = position_;
         int32_t c = ReadChar(true);
         switch (c) {
         case 0:
+            // The end of the source, or a zero or a byte that is not UTF-8 before it.
+            if (position_ != End()) {
+                return BadByte();
+            }
             lastKind_ = TOKEN_EOF;
             return TOKEN_EOF;
         case '\n':
@@ -297,6 +350,11 @@ uint32_t CLexer::NextToken()
                 for (;;) {
                     int32_t e = ReadChar(true);
                     if (e == 0) {
+                        // Comment text need not be UTF-8: a byte that is not is passed.
+                        if (position_ != End()) {
+                            ++position_;
+                            continue;
+                        }
                         return TOKEN_EOF;
                     }
                     if (e == '\n') {
@@ -309,6 +367,10 @@ uint32_t CLexer::NextToken()
             if (d == '*') {
                 for (;;) {
                     int32_t e = ReadChar(true);
+                    if (e == 0 && position_ != End()) {
+                        ++position_;
+                        continue;
+                    }
                     if (e == 0) {
                         Error("Unterminated comment.");
                         return TOKEN_ERROR;
@@ -361,6 +423,7 @@ uint32_t CLexer::ScanIdentifier(int32_t c)
 uint32_t CLexer::ScanQuoted(int32_t closing, CStringBufferA& target, uint32_t kind, const char* unterminated)
 {
     target.Clear(false);
+    droppedZero_ = false;
     for (;;) {
         // Runs of ASCII other than the closing character and the backslash go in one
         // piece; everything else is taken a character at a time.
@@ -394,6 +457,9 @@ uint32_t CLexer::ScanQuoted(int32_t closing, CStringBufferA& target, uint32_t ki
             return kind;
         }
         if (c == 0) {
+            if (position_ != End()) {
+                return BadByte();
+            }
             Error("%s", unterminated);
             return TOKEN_ERROR;
         }
@@ -415,8 +481,13 @@ uint32_t CLexer::ScanQuoted(int32_t closing, CStringBufferA& target, uint32_t ki
             if (rawByte) {
                 if (c != 0) {
                     target.AppendChar(static_cast<char>(c));
+                } else {
+                    droppedZero_ = true;
                 }
                 continue;
+            }
+            if (c == 0 && status > 0) {
+                droppedZero_ = true;
             }
         }
         target.AppendCodePoint(c);
@@ -495,6 +566,7 @@ bool CLexer::ScanNumber(int32_t c)
     fractionDigits_ = 0;
     exponent_ = 0;
     fractionLeadingZeros_ = 0;
+    fractionLength_ = 0;
     isFloat_ = false;
     numberText_ = position_ - 1;
 
@@ -541,6 +613,7 @@ bool CLexer::ScanNumber(int32_t c)
         if (!ReadDigitRun(run, UINT64_MAX, &fractionDigits_, &position_)) {
             return false;
         }
+        fractionLength_ = static_cast<uint64_t>(position_ - run);
         if (fractionDigits_ != 0) {
             uint64_t zeros = 0;
             while (run[zeros] == '0') {
@@ -592,6 +665,64 @@ double CLexer::NumberToDouble() const
                            numberLength_);
 }
 
+double CLexer::NumberHalfUnit() const
+{
+    // The last digit stands at 10^(exponent - digits after the point).
+    double place = static_cast<double>(exponent_) - static_cast<double>(fractionLength_);
+    return 0.5 * std::pow(10.0, place);
+}
+
+namespace {
+
+// Whether p starts with the three letters of word (upper case), in either case.
+bool StartsWithWord(const char* p, const char* word)
+{
+    for (int i = 0; i < 3; ++i) {
+        if ((static_cast<unsigned char>(p[i]) & ~0x20u) != static_cast<unsigned char>(word[i])) {
+            return false;  // a zero byte never matches, so nothing past the end is read
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CLexer::NextFloatWord(float* value)
+{
+    const char* p = position_;
+    while (IsSpace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    const char* start = p;
+    uint32_t sign = 0;
+    if (*p == '-' || *p == '+') {
+        sign = *p == '-' ? 0x80000000u : 0u;
+        ++p;
+    }
+    uint32_t bits;
+    if (StartsWithWord(p, "INF")) {
+        bits = 0x7F800000u;
+    } else if (StartsWithWord(p, "NAN")) {
+        bits = 0x7FC00000u;  // the quiet not-a-number
+    } else {
+        return false;
+    }
+    if (HasClass(p[3], kClassIdentifier)) {
+        return false;
+    }
+    for (const char* q = position_; q != start; ++q) {
+        if (*q == '\n') {
+            ++line_;
+        }
+    }
+    tokenStart_ = start;
+    position_ = p + 3;
+    lastKind_ = TOKEN_NUMBER;
+    uint32_t word = bits | sign;
+    std::memcpy(value, &word, sizeof(word));
+    return true;
+}
+
 void CLexer::Error(const char* format, ...)
 {
     // A scanning error has already reported itself; what follows from it is not logged.
@@ -600,7 +731,7 @@ void CLexer::Error(const char* format, ...)
     }
     va_list args;
     va_start(args, format);
-    Log("Error", format, args);
+    Log(messageLog_, "Error", format, args);
     va_end(args);
 }
 
@@ -608,15 +739,29 @@ void CLexer::Warning(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    Log("warning", format, args);
+    Log(messageLog_, "warning", format, args);
+    va_end(args);
+    // The same line in the warning log: the scratch buffer still holds the message.
+    AppendLine(warningLog_, "warning");
+}
+
+void CLexer::ChangeWarning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Log(warningLog_, "warning", format, args);
     va_end(args);
 }
 
-void CLexer::Log(const char* kind, const char* format, va_list args)
+void CLexer::Log(CStringBufferA& log, const char* kind, const char* format, va_list args)
 {
     scratch_.FormatV(format, args);
-    messageLog_.AppendFormat("%s(%u) %s: %s\n", sourceName_.Text(), static_cast<uint32_t>(line_), kind,
-                             scratch_.Data());
+    AppendLine(log, kind);
+}
+
+void CLexer::AppendLine(CStringBufferA& log, const char* kind)
+{
+    log.AppendFormat("%s(%u) %s: %s\n", sourceName_.Text(), static_cast<uint32_t>(line_), kind, scratch_.Data());
 }
 
 const char* CLexer::GetTokenName(uint32_t kind)

@@ -37,7 +37,8 @@ public:
     CLexer& operator=(const CLexer&) = delete;
     ~CLexer();
 
-    // Copies the text to read (does not rewind; call Reset before the first token).
+    // Copies the text to read, all its bytes (does not rewind; call Reset before the
+    // first token).
     void SetSource(const CStringBufferA& text);
     void SetSource(const char* text, uint64_t length);
     // Reads text in place, from its start, without a copy; text must stay alive and
@@ -51,8 +52,22 @@ public:
     // Logs "%s(%u) Error: %s\n" (source name, line, message) unless the last token was a
     // scanning error that already reported itself.
     void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // Logs "%s(%u) warning: %s\n".
+    // Logs "%s(%u) warning: %s\n", in the message log and in the warning log.
     void Warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Logs "%s(%u) warning: %s\n" in the warning log only: a change made to what the text
+    // says, which a successful run reports and a failed one does not mix into its errors.
+    void ChangeWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // A text that does not start as UTF-8 does (a UTF-16 byte-order mark, or zero bytes
+    // among its first four): false after logging an error that says the text must be
+    // UTF-8. Otherwise true, with a UTF-8 byte-order mark at the start passed over. Called
+    // after Reset, before the first token.
+    bool StartText();
+
+    // "INF" or "NAN" (either case, a sign before it allowed, white space before that) at
+    // the read position: consumes it and gives the float it stands for, as the text form
+    // of floats prints infinities and not-a-numbers. False, nothing consumed, otherwise.
+    bool NextFloatWord(float* value);
 
     // The name messages use for a kind ("string", "<EOF>", "{", ...), or null for kinds 0
     // and 1.
@@ -61,6 +76,9 @@ public:
     // The last number token as a double, exactly as its decimal text converts. Asked
     // right after the token, while the source is unchanged (it reads the token's text).
     double NumberToDouble() const;
+    // Half a unit in the last digit the number token wrote ("1.50" 0.005, "5E3" 500): how
+    // far a stored value may lie from the written one and still say the same.
+    double NumberHalfUnit() const;
 
     // The read position within the source, and a move forward to a position that
     // another scanner reached from here, passing lines line feeds and ending on a token
@@ -74,6 +92,16 @@ public:
     // The text of the last identifier or extended identifier token, escapes resolved.
     const CStringBufferA& IdentifierText() const { return identifierText_; }
     const CStringBufferA& MessageLog() const { return messageLog_; }
+    // The warnings logged since Reset or ClearWarnings, Warning's and ChangeWarning's.
+    const CStringBufferA& WarningLog() const { return warningLog_; }
+    void ClearWarnings() { warningLog_.Clear(false); }
+    // The last token as it stands in the source (a string with its quotation marks and
+    // escapes), and its length in bytes.
+    const char* TokenText() const { return tokenStart_; }
+    uint64_t TokenLength() const { return static_cast<uint64_t>(position_ - tokenStart_); }
+    // Whether the last string or extended identifier had a zero character (\u0000 or
+    // \x00), which its text cannot hold and so lost.
+    bool DroppedZero() const { return droppedZero_; }
     uint64_t Line() const { return line_; }
 
     // The last number token.
@@ -82,6 +110,8 @@ public:
     uint64_t FractionDigits() const { return fractionDigits_; }
     int32_t Exponent() const { return exponent_; }
     uint32_t FractionLeadingZeros() const { return fractionLeadingZeros_; }
+    // How many digits stand after the point, trailing zeros included.
+    uint64_t FractionLength() const { return fractionLength_; }
     bool IsFloat() const { return isFloat_; }
 
 private:
@@ -96,7 +126,13 @@ private:
     bool ScanNumber(int32_t c);
     // A number token ends at the read position; true.
     bool EndNumber();
-    void Log(const char* kind, const char* format, va_list args);
+    // At a zero or a byte that is not UTF-8 before the end of the source: logs the error,
+    // passes the byte and returns TOKEN_ERROR.
+    uint32_t BadByte();
+    const char* End() const { return sourceText_->Data() + sourceText_->Length(); }
+    void Log(CStringBufferA& log, const char* kind, const char* format, va_list args);
+    // One line of the log with the message in scratch.
+    void AppendLine(CStringBufferA& log, const char* kind);
 
     CStringBufferA source_;
     // The text being read: source_, or a caller's buffer read in place.
@@ -105,15 +141,19 @@ private:
     TStringBufferA<128> identifierText_;
     TStringBufferA<128> scratch_;
     TStringBufferA<64> messageLog_;
+    TStringBufferA<64> warningLog_;
     CShortString sourceName_;
     uint64_t line_ = 0;
     uint32_t lastKind_ = 0;
     const char* position_ = nullptr;
+    const char* tokenStart_ = nullptr;
+    bool droppedZero_ = false;
     bool negative_ = false;
     uint64_t integerPart_ = 0;
     uint64_t fractionDigits_ = 0;
     int32_t exponent_ = 0;
     uint32_t fractionLeadingZeros_ = 0;
+    uint64_t fractionLength_ = 0;
     bool isFloat_ = false;
     // The last number's text, a "+" before it left out.
     const char* numberText_ = nullptr;

@@ -93,37 +93,49 @@ void NameDictionary::Release()
     en_.Clear();
 }
 
+namespace {
+
+// A name printed for a hash or an object ID is read back as its own name hash, so a
+// candidate stands for the value only when it hashes to it.
+const char* IfHashesTo(const char* name, uint32_t hash)
+{
+    return name != nullptr && NameHash(name) == hash ? name : nullptr;
+}
+
+}  // namespace
+
 const char* NameDictionary::NameOf(uint32_t hash) const
 {
     if (source_ != nullptr) {
-        if (const char* typeName = source_->TypeName(hash)) {
+        if (const char* typeName = IfHashesTo(source_->TypeName(hash), hash)) {
             return typeName;
         }
     }
     const uint32_t* offset = names_.Find(hash);
-    return offset != nullptr ? namesText_.Data() + *offset : nullptr;
+    return offset != nullptr ? IfHashesTo(namesText_.Data() + *offset, hash) : nullptr;
 }
 
 const char* NameDictionary::Lookup(uint32_t hash, uint32_t kind) const
 {
+    // The two comment kinds print texts as they are; every other kind asks for a name
+    // that the text stands for, which must hash back to the value.
     if (kind == kLookupObjectType) {
         if (hash == 0) {
             return "NULL";
         }
         return source_ != nullptr ? source_->ObjectTypeName(hash) : nullptr;
     }
+    if (kind == kLookupText) {
+        return en_.Lookup(hash);
+    }
     // The kinds the three string-hash types pass: their own type names' hashes.
     static const uint32_t kTextIdKind = NameHash("cTextID");
     static const uint32_t kStringHashKind = NameHash("cStringHash");
     static const uint32_t kStringHashRefKind = NameHash("cStringHashRef");
     if (kind == kTextIdKind || kind == kStringHashKind || kind == kStringHashRefKind) {
-        if (const char* text = ids_.Lookup(hash)) {
+        if (const char* text = IfHashesTo(ids_.Lookup(hash), hash)) {
             return text;
         }
-        return NameOf(hash);
-    }
-    if (kind == kLookupText) {
-        return en_.Lookup(hash);
     }
     return NameOf(hash);
 }

@@ -71,7 +71,8 @@ public:
     const char* Lookup(uint32_t hash, uint32_t kind) const;
 
 private:
-    // A composite type's name, else the name list's name, else null.
+    // A composite type's name, else the name list's name, else null; only a name that
+    // hashes to hash.
     const char* NameOf(uint32_t hash) const;
 
     // The name list's text with every line break turned into zeros; names point into it.
@@ -84,7 +85,9 @@ private:
 };
 
 // The global lookup function: context is the NameDictionary. Kind 4 asks for the type
-// name of a referenced object ("NULL" for 0); the three string-hash types' kinds try the
-// ids table first; kind 3 asks the en table only; every other kind asks the composite
-// types and then the name list.
+// name of a referenced object ("NULL" for 0) and kind 3 the en table only: texts for
+// comments, given as they are. Every other kind asks for a name that the text will stand
+// for, so a candidate counts only when its name hash is the value: the three string-hash
+// types' kinds try the ids table first, then, as every other kind, the composite types
+// and then the name list.
 const char* LookupName(uint32_t hash, uint32_t kind, void* context);

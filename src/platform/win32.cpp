@@ -217,7 +217,9 @@ bool ListFolder(const char* folder, FolderEntryCallback callback, void* context)
     HANDLE find = FindFirstFileA(pattern, &found);
     free(pattern);
     if (find == INVALID_HANDLE_VALUE) {
-        return false;
+        // A folder without entries (a drive's empty root has not even "." and "..") is
+        // listed; a missing folder or a file gives another error.
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
     }
     do {
         if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) {

@@ -18,6 +18,7 @@
 #include "format/value_node.h"
 #include "names/name_hash.h"
 #include "types/flag_type.h"
+#include "types/value_change.h"
 
 namespace {
 
@@ -166,13 +167,25 @@ const char* ReadPlainFloat(const char* p, const char* end, uint32_t* bits)
         }
     }
     bool exponent = false;
+    int64_t exponentValue = 0;
     if (*p == 'e' || *p == 'E') {
         exponent = true;
         ++p;
+        const bool negativeExponent = *p == '-';
         if (*p == '-' || *p == '+') {
             ++p;
         }
+        const char* exponentDigits = p;
         p = SkipDigits(p, kMaxExponentDigits);
+        if (p == nullptr) {
+            return nullptr;
+        }
+        for (const char* d = exponentDigits; d != p; ++d) {
+            exponentValue = exponentValue * 10 + (*d - '0');
+        }
+        if (negativeExponent) {
+            exponentValue = -exponentValue;
+        }
     }
     if (p == nullptr || p > end || (p != end && *p != ',')) {
         return nullptr;
@@ -191,6 +204,16 @@ const char* ReadPlainFloat(const char* p, const char* end, uint32_t* bits)
     float narrowed = DoubleToFloat(value);
     if (!std::isfinite(narrowed) || (narrowed == 0.0f && value != 0.0) ||
         (narrowed != 0.0f && std::fabs(narrowed) < std::numeric_limits<float>::min())) {
+        return nullptr;
+    }
+    // The float must say what the text wrote, as the parser judges it (half a unit in
+    // the last written digit, with the float's own step); otherwise the parser warns.
+    CWrittenNumber written;
+    written.negative = negative;
+    written.isFloat = true;
+    written.value = value;
+    written.halfUnit = 0.5 * std::pow(10.0, static_cast<double>(exponentValue) - static_cast<double>(fractionLength));
+    if (!FloatKept(written, narrowed, 0.0)) {
         return nullptr;
     }
     std::memcpy(bits, &narrowed, sizeof(float));

@@ -7,8 +7,10 @@
 
 #include "data/object_loader.h"
 #include "names/name_hash.h"
+#include "format/escape.h"
 #include "format/lexer.h"
 #include "format/type_hashes.h"
+#include "types/value_change.h"
 
 namespace {
 
@@ -23,6 +25,13 @@ const char* TokenName(uint32_t kind)
 uint32_t IdentifierHash(const CLexer& lexer)
 {
     return NameHash(lexer.IdentifierText().Data());
+}
+
+// A type or field name: an identifier, or an extended identifier for a name that is not
+// one (the text writer quotes such names).
+bool IsName(uint32_t t)
+{
+    return t == TOKEN_IDENTIFIER || t == TOKEN_EXTENDED_IDENTIFIER;
 }
 
 // A node set up as a composite value of the type, or null when the pool has none.
@@ -69,40 +78,143 @@ bool RoomForElement(CLexer& lexer, int64_t limit, int64_t count)
 bool ExpectValueToken(CLexer& lexer, bool isPointer, uint32_t t, bool inArray)
 {
     if (isPointer) {
-        return Expect(lexer, t == TOKEN_STRING || t == TOKEN_IDENTIFIER,
+        return Expect(lexer, t == TOKEN_STRING || IsName(t),
                       inArray ? "string, identifier or ']'" : "string or identifier", t);
     }
     return Expect(lexer, t == TOKEN_STRING, inArray ? "string or ']'" : "string", t);
 }
 
+// Appends text, at most kExcerptLength bytes of it (cut on a character boundary, then
+// "..."), with line breaks and tabs written as escapes so that a message stays one line.
+void AppendExcerpt(CStringBufferA& out, const char* text, uint64_t length)
+{
+    constexpr uint64_t kExcerptLength = 80;
+    uint64_t end = length;
+    if (end > kExcerptLength) {
+        end = kExcerptLength;
+        // Not within a UTF-8 sequence: back to the byte that starts one.
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) {
+            --end;
+        }
+    }
+    for (uint64_t i = 0; i < end; ++i) {
+        char c = text[i];
+        if (c == '\n') {
+            out.Append("\\n");
+        } else if (c == '\r') {
+            out.Append("\\r");
+        } else if (c == '\t') {
+            out.Append("\\t");
+        } else {
+            out.AppendChar(c);
+        }
+    }
+    if (end < length) {
+        out.Append("...");
+    }
+}
+
+// The last token as written, shortened for a message.
+void AppendTokenExcerpt(CStringBufferA& out, const CLexer& lexer)
+{
+    AppendExcerpt(out, lexer.TokenText(), lexer.TokenLength());
+}
+
 // An object ID from the token t: a number's integer part (low 32 bits, sign ignored),
-// or the name hash of an identifier or extended identifier.
+// or the name hash of an identifier or extended identifier. An ID that does not say what
+// was written (a sign, 33 bits or more, a zero character dropped from a name) is warned of.
 bool ReadObjectId(CLexer& lexer, uint32_t t, uint32_t& id)
 {
+    CValueChange change;
     if (t == TOKEN_NUMBER) {
         if (lexer.IsFloat()) {
             lexer.Error("Expected integer, got float.");
             return false;
         }
         id = static_cast<uint32_t>(lexer.IntegerPart());
-        return true;
-    }
-    if (t == TOKEN_IDENTIFIER || t == TOKEN_EXTENDED_IDENTIFIER) {
+        NoteHashNumberChange(WrittenNumber(lexer), id, "", &change);
+    } else if (IsName(t)) {
         id = IdentifierHash(lexer);
-        return true;
+        if (lexer.DroppedZero()) {
+            NoteChange(&change, "\\u0000 dropped from the name");
+            AppendExtendedIdentifier(change.stored, lexer.IdentifierText().Data());
+        }
+    } else {
+        lexer.Error("Expected identifier, extended identifier or integer, got %s.", TokenName(t));
+        return false;
     }
-    lexer.Error("Expected identifier, extended identifier or integer, got %s.", TokenName(t));
-    return false;
+    if (change.changed) {
+        TStringBufferA<128> written;
+        AppendTokenExcerpt(written, lexer);
+        lexer.ChangeWarning("Object ID %s is stored as %s (%s).", written.Data(), change.stored.Data(),
+                            change.reason.Data());
+    }
+    return true;
 }
 
-// Hands the last string token's content to the built-in type through the value lexer.
-bool ParseValue(CParseContext& context, const CBuiltinType& builtin, CValueNode& node, const CFieldDesc& field)
+// "Type::field" and, for an array element, "[index]" (index -1 for a single value).
+void AppendFieldPlace(CStringBufferA& out, const CCompositeType& type, const CFieldDesc& field, int64_t index)
+{
+    out.Append(type.name.Data());
+    out.Append("::");
+    out.Append(field.name.Data());
+    if (index >= 0) {
+        out.AppendFormat("[%lld]", static_cast<long long>(index));
+    }
+}
+
+// Warns of what storing the value just parsed changes about the text, and of the value
+// lexer's warnings (which the value's own text caused).
+void WarnValue(CLexer& lexer, const CLexer& valueLexer, const CCompositeType& type, const CFieldDesc& field,
+               int64_t index, CValueChange& change)
+{
+    if (lexer.DroppedZero() && !change.changed) {
+        NoteChange(&change, "\\u0000 dropped");
+        EscapeString(change.stored, lexer.StringText().Data());
+    }
+    const CStringBufferA& valueWarnings = valueLexer.WarningLog();
+    if (!change.changed && valueWarnings.IsEmpty()) {
+        return;
+    }
+    TStringBufferA<128> place;
+    AppendFieldPlace(place, type, field, index);
+    TStringBufferA<128> written;
+    AppendTokenExcerpt(written, lexer);
+    // Each line of the value lexer reads "(line) warning: message".
+    const char* line = valueWarnings.Data();
+    while (*line != '\0') {
+        const char* end = std::strchr(line, '\n');
+        const char* message = std::strstr(line, "warning: ");
+        if (end == nullptr || message == nullptr || message > end) {
+            break;
+        }
+        message += std::strlen("warning: ");
+        lexer.ChangeWarning("%s: %s: %.*s", place.Data(), written.Data(), static_cast<int>(end - message), message);
+        line = end + 1;
+    }
+    if (change.changed) {
+        TStringBufferA<128> stored;
+        AppendExcerpt(stored, change.stored.Data(), change.stored.Length());
+        lexer.ChangeWarning("%s: %s is stored as \"%s\" (%s).", place.Data(), written.Data(), stored.Data(),
+                            change.reason.Data());
+    }
+}
+
+// Hands the last string token's content to the built-in type through the value lexer,
+// and warns when the value stored will not say what the text says. type holds the field;
+// index is the element's place in its array, -1 for a single value.
+bool ParseValue(CParseContext& context, const CBuiltinType& builtin, CValueNode& node, const CFieldDesc& field,
+                const CCompositeType& type, int64_t index)
 {
     context.valueLexer.SetSourceInPlace(context.mainLexer.StringText());
     context.valueLexer.Reset();
-    if (!builtin.ParseText(context.valueLexer, node, field)) {
+    CValueChange change;
+    if (!builtin.ParseCheckedText(context.valueLexer, node, field, &change)) {
         context.mainLexer.Error("Failed to parse value.");
         return false;
+    }
+    if (change.changed || context.mainLexer.DroppedZero() || !context.valueLexer.WarningLog().IsEmpty()) {
+        WarnValue(context.mainLexer, context.valueLexer, type, field, index, change);
     }
     return true;
 }
@@ -111,10 +223,12 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
 
 // An object's head, from its type name (the identifier just read) to its "{": the type,
 // the ID (also given to referenceNode, when there is one) and a new object, which joins
-// the top-level list. Null at an error, logged.
+// the top-level list (and its line the object lines, when kept). Null at an error,
+// logged.
 CValueNode* ParseObjectHead(CParseContext& context, CValueNode* referenceNode, const CCompositeType*& type)
 {
     CLexer& lexer = context.mainLexer;
+    const uint64_t line = lexer.Line();
     uint32_t typeHash = IdentifierHash(lexer);
     type = context.typeDatabase->Find(typeHash);
     if (type == nullptr) {
@@ -133,6 +247,9 @@ CValueNode* ParseObjectHead(CParseContext& context, CValueNode* referenceNode, c
         DestroyNode(object);
         object = nullptr;
     }
+    if (object != nullptr && context.objectLines != nullptr && !context.objectLines->Append(line)) {
+        object = nullptr;  // the list owns it already
+    }
     if (Created(lexer, object) == nullptr) {
         return nullptr;
     }
@@ -150,24 +267,29 @@ bool ParseObject(CParseContext& context, CValueNode& referenceNode, uint32_t dep
 }
 
 // A value of a built-in type as a new child of parent; t is its first token, checked
-// already. A cPointer given an identifier holds an inline object's ID.
+// already. A cPointer given an identifier holds an inline object's ID. owner holds the
+// field; index is the element's place in its array, -1 for a single value.
 bool ParseBuiltinValue(CParseContext& context, CValueNode& parent, const CBuiltinType& builtin,
-                       const CFieldDesc& field, uint32_t nameHash, uint32_t t, uint32_t depth)
+                       const CCompositeType& owner, const CFieldDesc& field, int64_t index, uint32_t t,
+                       uint32_t depth)
 {
     CValueNode* value = Created(context.mainLexer, NewNode());
     if (value == nullptr) {
         return false;
     }
-    SetupNode(value, field.typeHash, nameHash, false, builtin.GetStorageType());
+    // An array's elements have no name hash of their own.
+    SetupNode(value, field.typeHash, index < 0 ? field.nameHash : 0, false, builtin.GetStorageType());
     AppendChild(&parent, value);
-    if (field.typeHash == kHashCPointer && t == TOKEN_IDENTIFIER) {
+    if (field.typeHash == kHashCPointer && IsName(t)) {
         return ParseObject(context, *value, depth);
     }
-    return ParseValue(context, builtin, *value, field);
+    return ParseValue(context, builtin, *value, field, owner, index);
 }
 
-// Elements up to and including the closing "]"; the "[" has been read.
-bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc& field, uint32_t depth)
+// Elements up to and including the closing "]"; the "[" has been read. owner holds the
+// field.
+bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CCompositeType& owner, const CFieldDesc& field,
+                uint32_t depth)
 {
     CLexer& lexer = context.mainLexer;
     // A maximum count read as signed: -1 (any length) has no limit, and neither has a
@@ -183,7 +305,7 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc&
         const bool isPointer = field.typeHash == kHashCPointer;
         for (;;) {
             if (!ExpectValueToken(lexer, isPointer, t, true) || !RoomForElement(lexer, limit, count) ||
-                !ParseBuiltinValue(context, arrayNode, *builtin, field, 0, t, depth)) {
+                !ParseBuiltinValue(context, arrayNode, *builtin, owner, field, count, t, depth)) {
                 return false;
             }
             ++count;
@@ -218,8 +340,10 @@ bool ParseArray(CParseContext& context, CValueNode& arrayNode, const CFieldDesc&
     return Expect(lexer, false, "'{' or ']'", t);
 }
 
-// One field's value (t is its first token) as a child of node.
-bool ParseFieldValue(CParseContext& context, CValueNode& node, const CFieldDesc& field, uint32_t t, uint32_t depth)
+// One field's value (t is its first token) as a child of node, whose type owner holds
+// the field.
+bool ParseFieldValue(CParseContext& context, CValueNode& node, const CCompositeType& owner, const CFieldDesc& field,
+                     uint32_t t, uint32_t depth)
 {
     CLexer& lexer = context.mainLexer;
     if (field.maxCount != 0) {
@@ -232,12 +356,12 @@ bool ParseFieldValue(CParseContext& context, CValueNode& node, const CFieldDesc&
         }
         SetupNode(arrayNode, field.typeHash, field.nameHash, true, 0);
         AppendChild(&node, arrayNode);
-        return ParseArray(context, *arrayNode, field, depth);
+        return ParseArray(context, *arrayNode, owner, field, depth);
     }
     const auto [builtin, type] = FindFieldType(*context.builtinTypeMap, *context.typeDatabase, field.typeHash);
     if (builtin != nullptr) {
         return ExpectValueToken(lexer, field.typeHash == kHashCPointer, t, false) &&
-               ParseBuiltinValue(context, node, *builtin, field, field.nameHash, t, depth);
+               ParseBuiltinValue(context, node, *builtin, owner, field, -1, t, depth);
     }
     if (type == nullptr) {
         lexer.Error("Unknown type: %u", field.typeHash);
@@ -263,12 +387,20 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
         lexer.Error("Nesting deeper than %u levels.", kMaxNesting);
         return false;
     }
+    // This list's marks follow those of the lists that hold it; they go when it ends.
+    TArray<uint8_t>& marks = context.fieldMarks;
+    const uint64_t base = marks.Count();
+    if (!marks.Resize(base + type.FieldCount())) {
+        Created(lexer, nullptr);  // "Failed to create value."
+        return false;
+    }
     for (;;) {
         uint32_t t = lexer.NextToken();
         if (t == TOKEN_RBRACE) {
+            marks.Resize(base);
             return true;
         }
-        if (!Expect(lexer, t == TOKEN_IDENTIFIER, "identifier or '}'", t)) {
+        if (!Expect(lexer, IsName(t), "identifier or '}'", t)) {
             return false;
         }
         const CFieldDesc* field = type.FindField(IdentifierHash(lexer));
@@ -276,11 +408,19 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
             lexer.Error("Unknown field %s::%s.", type.name.Data(), lexer.IdentifierText().Data());
             return false;
         }
+        // A field given again gets a second value, which the writer passes over.
+        uint8_t& given = marks[base + static_cast<uint64_t>(field - type.fields.begin())];
+        if (given != 0) {
+            TStringBufferA<128> place;
+            AppendFieldPlace(place, type, *field, -1);
+            lexer.ChangeWarning("%s is given again; the value given first is the one stored.", place.Data());
+        }
+        given = 1;
         t = lexer.NextToken();
         if (!Expect(lexer, t == TOKEN_EQUALS, "'='", t)) {
             return false;
         }
-        if (!ParseFieldValue(context, node, *field, lexer.NextToken(), depth)) {
+        if (!ParseFieldValue(context, node, type, *field, lexer.NextToken(), depth)) {
             return false;
         }
     }
@@ -295,7 +435,7 @@ int ParseNextObject(CParseContext& context)
     if (t == TOKEN_EOF) {
         return 0;
     }
-    if (!Expect(lexer, t == TOKEN_IDENTIFIER, "identifier", t)) {
+    if (!Expect(lexer, IsName(t), "identifier", t)) {
         return -1;
     }
     const CCompositeType* type = nullptr;
@@ -319,11 +459,14 @@ bool ParseTopLevel(CParseContext& context)
 namespace {
 
 // Parses the text the main lexer has been given.
-bool ParseSource(CParseContext& context, CStringBufferA& errors)
+bool ParseSource(CParseContext& context, CStringBufferA& errors, CStringBufferA* warnings)
 {
     errors.Clear(false);
     context.mainLexer.Reset();
-    if (ParseTopLevel(context)) {
+    if (context.mainLexer.StartText() && ParseTopLevel(context)) {
+        if (warnings != nullptr) {
+            warnings->Assign(context.mainLexer.WarningLog().Data());
+        }
         return true;
     }
     errors.Assign(context.mainLexer.MessageLog().Data());
@@ -344,11 +487,11 @@ bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const
         text = "";
     }
     context.mainLexer.SetSource(text, std::strlen(text));
-    return ParseSource(context, errors);
+    return ParseSource(context, errors, nullptr);
 }
 
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
-                  const CStringBufferA& text, CStringBufferA& errors)
+                  const CStringBufferA& text, CStringBufferA& errors, CStringBufferA* warnings)
 {
     CNodePoolHold hold;
     CParseContext context;
@@ -356,7 +499,7 @@ bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const
     context.builtinTypeMap = &builtinTypeMap;
     context.objects = &objects;
     context.mainLexer.SetSourceInPlace(text);
-    return ParseSource(context, errors);
+    return ParseSource(context, errors, warnings);
 }
 
 CObjectParser::CObjectParser(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
@@ -367,19 +510,34 @@ CObjectParser::CObjectParser(const CTypeDatabase& typeDatabase, const CBuiltinTy
     context_.objects = nullptr;
     context_.mainLexer.SetSourceInPlace(text);
     context_.mainLexer.Reset();
+    if (!context_.mainLexer.StartText()) {
+        status_ = -1;
+    }
 }
 
 int CObjectParser::Next(CObjectList& objects, CStringBufferA& errors)
 {
     CNodePoolHold hold;
     errors.Clear(false);
+    objectLines_.Clear();
     if (status_ > 0) {
         context_.objects = &objects;
+        context_.objectLines = &objectLines_;
         status_ = ParseNextObject(context_);
         context_.objects = nullptr;
+        context_.objectLines = nullptr;
     }
     if (status_ < 0) {
         errors.Assign(context_.mainLexer.MessageLog().Data());
     }
     return status_;
+}
+
+void CObjectParser::TakeWarnings(CStringBufferA& out)
+{
+    const CStringBufferA& warnings = context_.mainLexer.WarningLog();
+    if (!warnings.IsEmpty()) {
+        out.Append(warnings.Data(), warnings.Length());
+        context_.mainLexer.ClearWarnings();
+    }
 }

@@ -9,17 +9,21 @@
 #include "format/lexer.h"
 #include "types/builtin_type.h"
 
-// Appends every object of text (zero-terminated UTF-8; null reads as empty) to objects.
-// True with errors empty on success. False at the first error: objects keeps the nodes
-// made so far and errors holds the message log, one "(line) Error: ..." line per message
-// with lines counted from 0. Composite nesting (field lists, composite array elements and
-// inline objects) deeper than kMaxNesting levels is refused with a positioned error.
+// Appends every object of text (UTF-8; null reads as empty) to objects. True with errors
+// empty on success. False at the first error: objects keeps the nodes made so far and
+// errors holds the message log, one "(line) Error: ..." line per message with lines
+// counted from 0. Composite nesting (field lists, composite array elements and inline
+// objects) deeper than kMaxNesting levels is refused with a positioned error. A zero byte
+// or a byte that is not UTF-8 outside a comment is an error at its line, and so is a text
+// that starts as UTF-16 does; a UTF-8 byte-order mark at the start is passed over.
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                   const char* text, CStringBufferA& errors);
-// The same for a text in a buffer, read in place rather than copied: the buffer must not
-// change during the call.
+// The same for a text in a buffer, read in place rather than copied (the buffer must not
+// change during the call), with its whole length (zero bytes within it are errors). On
+// success, warnings (when not null) receives the warning lines, as CObjectParser gives
+// them.
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
-                  const CStringBufferA& text, CStringBufferA& errors);
+                  const CStringBufferA& text, CStringBufferA& errors, CStringBufferA* warnings = nullptr);
 
 // What every level of a parse shares. Kept off the recursive frames so that each level
 // costs only a few words of stack.
@@ -29,6 +33,10 @@ struct CParseContext {
     const CTypeDatabase* typeDatabase;
     const CBuiltinTypeMap* builtinTypeMap;
     CObjectList* objects;
+    // The line where each object appended to objects starts, when not null.
+    TArray<uint64_t>* objectLines = nullptr;
+    // One mark for each field of every field list open, to tell a field given twice.
+    TArray<uint8_t> fieldMarks;
 };
 
 // Parses a text one top-level object at a time, with the same results and messages as
@@ -47,6 +55,13 @@ public:
     // After the end or an error, every later call gives the same again.
     int Next(CObjectList& objects, CStringBufferA& errors);
 
+    // The line where each object that the last Next appended starts, in their order.
+    const TArray<uint64_t>& ObjectLines() const { return objectLines_; }
+    // The warnings since the last TakeWarnings, appended to out ("(line) warning: ...\n"
+    // lines): the lexer's own, and every change made to what the text says (a value
+    // clamped, rounded, wrapped or cut, a name dropped, a field given twice).
+    void TakeWarnings(CStringBufferA& out);
+
     // Whether objects may still follow (no end and no error met yet), where the next
     // one would be read from, and a move past objects another reader took from there:
     // to just after the "}" that closed the last of them, lines line feeds further.
@@ -57,5 +72,6 @@ public:
 
 private:
     CParseContext context_;
+    TArray<uint64_t> objectLines_;
     int status_ = 1;
 };

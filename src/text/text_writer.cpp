@@ -108,7 +108,7 @@ bool WriteFields(CTextContext& context, const CValueNode& node, const CComposite
             return false;
         }
         WriteIndent(depth, context.out);
-        context.out.Append(field.name.Data(), field.name.Length());
+        AppendName(context.out, field.name.Data(), field.name.Length());
         context.out.Append(" = ", 3);
         if (!node.IsComposite()) {
             return false;
@@ -207,15 +207,14 @@ bool CTextWriter::WriteObject(const CValueNode& object)
     if (type == nullptr || !object.IsComposite() || TooLong(context)) {
         return false;
     }
+    AppendName(out_, type->name.Data(), type->name.Length());
     if (const char* name = LookupNameFor(object.ObjectId(), kLookupObjectName)) {
-        out_.Append(type->name.Data(), type->name.Length());
         out_.Append(" /* ", 4);
         AppendUnsigned(out_, object.ObjectId());
         out_.Append(" */ ", 4);
         AppendExtendedIdentifier(out_, name);
         out_.Append(" {\r\n", 4);
     } else {
-        out_.Append(type->name.Data(), type->name.Length());
         out_.AppendChar(' ');
         AppendUnsigned(out_, object.ObjectId());
         out_.Append(" {\r\n", 4);

@@ -14,7 +14,12 @@ bool CBuiltinType::ReadBinary(CBitReader&, const CFieldDesc&, CValueNode&) const
     return false;
 }
 
-bool CBuiltinType::ParseText(CLexer&, CValueNode&, const CFieldDesc&) const
+bool CBuiltinType::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc& field) const
+{
+    return ParseCheckedText(lexer, value, field, nullptr);
+}
+
+bool CBuiltinType::ParseCheckedText(CLexer&, CValueNode&, const CFieldDesc&, CValueChange*) const
 {
     return false;
 }

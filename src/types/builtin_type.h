@@ -16,6 +16,17 @@ class CLexer;
 struct CFieldDesc;
 struct CValueNode;
 
+// What storing a parsed value changes about what its text says. ParseCheckedText sets
+// it when the value a reader gets back (after the field's encoding) is not the value
+// written: clamped, rounded beyond the written precision, wrapped, beyond float range,
+// a name dropped.
+struct CValueChange {
+    bool changed = false;
+    // The stored value as the text form prints it, and why it is not the written one.
+    TStringBufferA<64> stored;
+    TStringBufferA<64> reason;
+};
+
 class CBuiltinType {
 public:
     // Registers the object at the head of the registry.
@@ -31,8 +42,13 @@ public:
     // failed reader.
     virtual bool ReadBinary(CBitReader& reader, const CFieldDesc& field, CValueNode& value) const;
     // Parses the value from a lexer over the value string's content; true only when the
-    // whole text was a valid value (the last token read was <EOF>).
+    // whole text was a valid value (the last token read was <EOF>). ParseCheckedText
+    // without a change to fill.
     virtual bool ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc& field) const;
+    // ParseText that also tells, when change is not null, whether the value stored for
+    // the field will differ from what the text says (change is left alone when not).
+    virtual bool ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc& field,
+                                  CValueChange* change) const;
     // Replaces text with the value's text form; may set comment (cleared by the caller).
     virtual bool WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc& field,
                            CStringBufferA& comment) const;

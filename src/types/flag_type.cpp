@@ -6,6 +6,7 @@
 #include "format/bit_stream.h"
 #include "format/value_node.h"
 #include "format/lexer.h"
+#include "types/value_change.h"
 
 namespace {
 
@@ -130,10 +131,13 @@ void WriteFlagText(CStringBufferA& text, const CValueNode& value, const CFlagNam
     }
 }
 
-bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagNameIndex& names)
+bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagNameIndex& names, CValueChange* change)
 {
     uint32_t token = lexer.NextToken();
     uint32_t mask = 0;
+    // The names no entry knows, for the change.
+    TStringBufferA<64> unknown;
+    uint32_t unknownCount = 0;
     if (token != TOKEN_EOF) {
         for (;;) {
             if (token != TOKEN_IDENTIFIER) {
@@ -141,8 +145,15 @@ bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagNameIndex& names
             }
             const CStringBufferA& word = lexer.IdentifierText();
             uint32_t bits = 0;
-            if (names.Find(word.Data(), word.Length(), &bits)) {
+            bool known = names.Find(word.Data(), word.Length(), &bits);
+            if (known) {
                 mask |= bits;
+            }
+            if (!known && change != nullptr) {
+                if (unknownCount++ != 0) {
+                    unknown.Append(", ");
+                }
+                unknown.Append(word.Data());
             }
             token = lexer.NextToken();
             if (token == TOKEN_EOF) {
@@ -155,5 +166,10 @@ bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagNameIndex& names
         }
     }
     value.SetU32(mask);
+    if (unknownCount != 0) {
+        NoteChange(change, unknownCount == 1 ? "unknown flag name %s dropped" : "unknown flag names %s dropped",
+                   unknown.Data());
+        WriteFlagText(change->stored, value, names.Names());
+    }
     return true;
 }

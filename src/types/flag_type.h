@@ -42,7 +42,8 @@ bool ReadFlagBinary(CBitReader& reader, CValueNode& value, uint32_t bits);
 // joined by commas; the mask 0 gives an empty text.
 void WriteFlagText(CStringBufferA& text, const CValueNode& value, const CFlagName* names);
 // Names separated by commas (case ignored, unknown names add nothing), or nothing at all.
-bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagNameIndex& names);
+// An unknown name is a change (when change is not null): the mask is printed without it.
+bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagNameIndex& names, CValueChange* change = nullptr);
 
 template <int N>
 class TFlagCoreType : protected CBuiltinType {
@@ -60,9 +61,9 @@ public:
     {
         return ReadFlagBinary(reader, value, N);
     }
-    bool ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const override
+    bool ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc&, CValueChange* change) const override
     {
-        return ParseFlagText(lexer, value, index_);
+        return ParseFlagText(lexer, value, index_, change);
     }
     bool WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&, CStringBufferA&) const override
     {

@@ -32,8 +32,16 @@ void SetLosslessFloatText(bool lossless) { gLossless = lossless; }
 
 size_t FormatFloatText(char* out, float value)
 {
+    if (gLossless) {
+        return FormatExactFloatText(out, value);
+    }
+    return FormatFloatG(out, static_cast<double>(value), 6);
+}
+
+size_t FormatExactFloatText(char* out, float value)
+{
     size_t length = FormatFloatG(out, static_cast<double>(value), 6);
-    if (!gLossless || !std::isfinite(value)) {
+    if (!std::isfinite(value)) {
         return length;
     }
     for (int digits = 7; digits <= 9 && !ReadsBack(out, length, value); ++digits) {

@@ -11,3 +11,6 @@ void SetLosslessFloatText(bool lossless);
 // Writes the value's text and a terminator into out (kFloatTextSize bytes); returns its
 // length.
 size_t FormatFloatText(char* out, float value);
+// The lossless mode's text whatever the mode: the fewest digits from 6 to 9 that read
+// back to the same float.
+size_t FormatExactFloatText(char* out, float value);

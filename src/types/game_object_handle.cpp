@@ -7,17 +7,20 @@
 #include "format/value_node.h"
 #include "format/lexer.h"
 #include "format/type_hashes.h"
+#include "types/value_change.h"
 
 namespace {
 
 // One number token: the low 32 bits of its integer part, negated for a negative number.
-bool ParseWord(CLexer& lexer, uint32_t* word)
+// *kept tells whether the word, printed as a signed number, is the number written.
+bool ParseWord(CLexer& lexer, uint32_t* word, bool* kept)
 {
     if (lexer.NextToken() != TOKEN_NUMBER) {
         return false;
     }
     uint32_t magnitude = static_cast<uint32_t>(lexer.IntegerPart());
     *word = lexer.IsNegative() ? 0u - magnitude : magnitude;
+    *kept = IntegerKept(WrittenNumber(lexer), static_cast<int32_t>(*word));
     return true;
 }
 
@@ -50,15 +53,27 @@ bool CC_cGameObjectHnd::ReadBinary(CBitReader& reader, const CFieldDesc&, CValue
     return !reader.Failed();
 }
 
-bool CC_cGameObjectHnd::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+bool CC_cGameObjectHnd::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc&, CValueChange* change) const
 {
     uint32_t a;
     uint32_t b;
-    if (!ParseWord(lexer, &a) || !ParseWord(lexer, &b) || lexer.NextToken() != TOKEN_EOF) {
+    bool keptA;
+    bool keptB;
+    if (!ParseWord(lexer, &a, &keptA) || !ParseWord(lexer, &b, &keptB) || lexer.NextToken() != TOKEN_EOF) {
         return false;
     }
     value.SetU32(a, 0);
     value.SetU32(b, 1);
+    if (!(keptA && keptB)) {
+        // A fraction or exponent ignored, or a number beyond the signed 32-bit words.
+        NoteChange(change, "each word is the integer part of its number, wrapped to 32 bits");
+        if (change != nullptr) {
+            change->stored.Clear(false);
+            AppendSigned(change->stored, static_cast<int32_t>(a));
+            change->stored.AppendChar(' ');
+            AppendSigned(change->stored, static_cast<int32_t>(b));
+        }
+    }
     return true;
 }
 

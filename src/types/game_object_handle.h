@@ -13,7 +13,8 @@ public:
     // The 67 bits; a handle with a presence bit of 0 is refused.
     bool ReadBinary(CBitReader& reader, const CFieldDesc& field, CValueNode& value) const override;
     // Exactly two numbers, A and B.
-    bool ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc& field) const override;
+    bool ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc& field,
+                          CValueChange* change) const override;
     // "%d %d" of A and B; the comment "A = %X B = %X ".
     bool WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc& field,
                    CStringBufferA& comment) const override;

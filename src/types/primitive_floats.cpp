@@ -1,6 +1,8 @@
 // The float primitives: cFloat and cAngle, the vectors, the quaternion and the bounding
 // box. Raw floats travel as their 32-bit patterns, unchanged; the quantised forms use a
 // field's float range or one of the fixed records.
+#include <cmath>
+
 #include "base/decimal.h"
 #include "base/text_format.h"
 #include "format/bit_stream.h"
@@ -11,6 +13,7 @@
 #include "types/float_text.h"
 #include "types/primitive_types.h"
 #include "types/quantize.h"
+#include "types/value_change.h"
 
 namespace {
 
@@ -51,19 +54,128 @@ void FormatFloats(CStringBufferA& text, const CValueNode& value, int count)
     }
 }
 
-// count numbers separated by commas, then the end.
-bool ParseFloats(CLexer& lexer, CValueNode& value, int count)
+constexpr int kMaxComponents = 6;
+
+// count numbers (or the words INF and NAN, signed or not, as infinities and not-a-numbers
+// print) separated by commas, then the end. When written is not null it receives each
+// component as written.
+bool ParseFloats(CLexer& lexer, CValueNode& value, int count, CWrittenNumber* written)
 {
     for (int i = 0; i < count; ++i) {
         if (i != 0 && lexer.NextToken() != TOKEN_COMMA) {
             return false;
         }
-        if (lexer.NextToken() != TOKEN_NUMBER) {
+        float component;
+        if (lexer.NextFloatWord(&component)) {
+            if (written != nullptr) {
+                written[i] = WrittenFloatWord(component);
+            }
+        } else if (lexer.NextToken() == TOKEN_NUMBER) {
+            if (written != nullptr) {
+                written[i] = WrittenNumber(lexer);
+                component = DoubleToFloat(written[i].value);
+            } else {
+                component = DoubleToFloat(lexer.NumberToDouble());
+            }
+        } else {
             return false;
         }
-        value.SetF32(DoubleToFloat(lexer.NumberToDouble()), i);
+        value.SetF32(component, i);
     }
     return lexer.NextToken() == TOKEN_EOF;
+}
+
+// Where a quantised encoding puts a component: its range and step, or the packed form.
+struct CQuantLimits {
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    float step = 0.0f;
+    bool packed = false;
+};
+
+// Whether what a reader gets back from the field's encoding is what the text wrote, and
+// why not. quantised tells whether the encoding rounds (limits then gives each
+// component's range); raw floats come back as parsed.
+void CheckFloats(const CBuiltinType& type, const CFieldDesc& field, const CValueNode& value, int count,
+                 const CWrittenNumber* written, const CQuantLimits* limits, CValueChange* change)
+{
+    CValueNode stored = value;
+    if (limits != nullptr) {
+        // Through the encoding and back, exactly as a writer and a reader would.
+        CByteBuffer bits(64);
+        CBitWriter writer(bits);
+        if (!type.WriteBinary(writer, field, value)) {
+            return;  // no form holds the value: the writer refuses it
+        }
+        CBitReader reader(bits.Data(), bits.Used());
+        if (!type.ReadBinary(reader, field, stored)) {
+            return;
+        }
+    }
+    int changed = -1;
+    for (int i = 0; i < count && changed < 0; ++i) {
+        float component = stored.F32(i);
+        // The packed form keeps 15 bits of the mantissa: its step is its precision.
+        double slack = limits != nullptr && limits[i].packed ? std::ldexp(std::fabs(component), -14) : 0.0;
+        if (!FloatKept(written[i], component, slack)) {
+            changed = i;
+        }
+    }
+    if (changed < 0) {
+        return;
+    }
+    const CWrittenNumber& number = written[changed];
+    if (limits == nullptr) {
+        NoteChange(change, BeyondFloatRange(number) ? "beyond float range" : "rounded to a float");
+    } else if (limits[changed].packed) {
+        NoteChange(change, "cut to the packed form's precision");
+    } else if (std::isnan(number.value)) {
+        NoteChange(change, "not a number has no quantised form");
+    } else {
+        const CQuantLimits& limit = limits[changed];
+        TStringBufferA<64> low;
+        TStringBufferA<64> high;
+        AppendExactFloat(low, limit.minimum);
+        AppendExactFloat(high, limit.maximum);
+        if (number.value < static_cast<double>(limit.minimum) || number.value > static_cast<double>(limit.maximum)) {
+            NoteChange(change, "clamped to the field's range %s..%s", low.Data(), high.Data());
+        } else {
+            TStringBufferA<64> step;
+            AppendExactFloat(step, limit.step);
+            NoteChange(change, "rounded to the field's step of %s from %s", step.Data(), low.Data());
+        }
+    }
+    change->stored.Clear(false);
+    for (int i = 0; i < count; ++i) {
+        if (i != 0) {
+            change->stored.AppendChar(',');
+        }
+        AppendExactFloat(change->stored, stored.F32(i));
+    }
+}
+
+// Parses count components and, with a change to fill, checks them against the field's
+// encoding; limits (one per component, or null for raw floats) as CheckFloats takes them.
+bool ParseCheckedFloats(const CBuiltinType& type, CLexer& lexer, CValueNode& value, const CFieldDesc& field, int count,
+                        const CQuantLimits* limits, CValueChange* change)
+{
+    CWrittenNumber written[kMaxComponents];
+    if (!ParseFloats(lexer, value, count, change != nullptr ? written : nullptr)) {
+        return false;
+    }
+    if (change != nullptr) {
+        CheckFloats(type, field, value, count, written, limits, change);
+    }
+    return true;
+}
+
+CQuantLimits LimitsOf(const CQuantRecord& record)
+{
+    CQuantLimits limits;
+    limits.minimum = record.minimum;
+    limits.maximum = record.maximum;
+    limits.step = record.step;
+    return limits;
 }
 
 }  // namespace
@@ -103,9 +215,15 @@ bool CPrimitiveFloat::ReadBinary(CBitReader& reader, const CFieldDesc& field, CV
     }
 }
 
-bool CPrimitiveFloat::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+bool CPrimitiveFloat::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc& field,
+                                       CValueChange* change) const
 {
-    return ParseFloats(lexer, value, 1);
+    CQuantLimits limits;
+    limits.minimum = field.floatRange.minimum;
+    limits.maximum = field.floatRange.maximum;
+    limits.step = field.floatRange.step;
+    bool quantised = field.encoding == kEncodingFloatRange;
+    return ParseCheckedFloats(*this, lexer, value, field, 1, quantised ? &limits : nullptr, change);
 }
 
 bool CPrimitiveFloat::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
@@ -127,9 +245,10 @@ bool CPrimitiveVec2::ReadBinary(CBitReader& reader, const CFieldDesc&, CValueNod
     return ReadRawFloats(reader, value, 2);
 }
 
-bool CPrimitiveVec2::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+bool CPrimitiveVec2::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc& field,
+                                      CValueChange* change) const
 {
-    return ParseFloats(lexer, value, 2);
+    return ParseCheckedFloats(*this, lexer, value, field, 2, nullptr, change);
 }
 
 bool CPrimitiveVec2::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
@@ -196,9 +315,27 @@ bool CPrimitiveVec3::ReadBinary(CBitReader& reader, const CFieldDesc& field, CVa
     }
 }
 
-bool CPrimitiveVec3::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+bool CPrimitiveVec3::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc& field,
+                                      CValueChange* change) const
 {
-    return ParseFloats(lexer, value, 3);
+    CQuantLimits limits[3];
+    switch (field.encoding) {
+    case kEncodingPosition:
+        limits[0] = LimitsOf(kQuantPositionXZ);
+        limits[1] = LimitsOf(kQuantPositionY);
+        limits[2] = LimitsOf(kQuantPositionXZ);
+        break;
+    case kEncodingScale:
+    case kEncodingScaleAlt:
+        limits[0] = limits[1] = limits[2] = LimitsOf(kQuantScale);
+        break;
+    case kEncodingPackedVector:
+        limits[0].packed = limits[1].packed = limits[2].packed = true;
+        break;
+    default:
+        return ParseCheckedFloats(*this, lexer, value, field, 3, nullptr, change);
+    }
+    return ParseCheckedFloats(*this, lexer, value, field, 3, limits, change);
 }
 
 bool CPrimitiveVec3::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
@@ -220,9 +357,10 @@ bool CPrimitiveVec4::ReadBinary(CBitReader& reader, const CFieldDesc&, CValueNod
     return ReadRawFloats(reader, value, 4);
 }
 
-bool CPrimitiveVec4::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+bool CPrimitiveVec4::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc& field,
+                                      CValueChange* change) const
 {
-    return ParseFloats(lexer, value, 4);
+    return ParseCheckedFloats(*this, lexer, value, field, 4, nullptr, change);
 }
 
 bool CPrimitiveVec4::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
@@ -264,9 +402,13 @@ bool CPrimitiveQuat::ReadBinary(CBitReader& reader, const CFieldDesc& field, CVa
     }
 }
 
-bool CPrimitiveQuat::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+bool CPrimitiveQuat::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc& field,
+                                      CValueChange* change) const
 {
-    return ParseFloats(lexer, value, 4);
+    CQuantLimits limits[4];
+    limits[0] = limits[1] = limits[2] = limits[3] = LimitsOf(kQuantQuatComponent);
+    bool quantised = field.encoding == kEncodingQuatComponents;
+    return ParseCheckedFloats(*this, lexer, value, field, 4, quantised ? limits : nullptr, change);
 }
 
 bool CPrimitiveQuat::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
@@ -288,9 +430,10 @@ bool CPrimitiveAABBox::ReadBinary(CBitReader& reader, const CFieldDesc&, CValueN
     return ReadRawFloats(reader, value, 6);
 }
 
-bool CPrimitiveAABBox::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+bool CPrimitiveAABBox::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc& field,
+                                        CValueChange* change) const
 {
-    return ParseFloats(lexer, value, 6);
+    return ParseCheckedFloats(*this, lexer, value, field, 6, nullptr, change);
 }
 
 bool CPrimitiveAABBox::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,

@@ -1,5 +1,5 @@
 // The boolean and integer primitives: cBool, cByte, cShort and cInt. Integers take raw
-// bits (encoding 0), an integer range (1) or a varuint of the value widened to 32 bits (3).
+// bits (encoding 0), an integer range (1) or a varuint of the value's bits (3).
 #include "base/text_format.h"
 #include "format/bit_stream.h"
 #include "format/type_database.h"
@@ -7,37 +7,123 @@
 #include "format/lexer.h"
 #include "types/primitive_types.h"
 #include "types/quantize.h"
+#include "types/value_change.h"
 
 namespace {
 
-// A widened value whose bit length is 32 has no varuint form that reads back (the width
-// field holds at most 31), so it is refused rather than written wrong.
-bool WriteWidenedVarUInt(CBitWriter& writer, uint32_t widened)
+// The value's bits as a varuint. A cByte or cShort, signed or not, writes the bits of its
+// own width, which the reader (keeping that many low bits) gives back; a value whose bit
+// length is 32 (a negative cInt) has no varuint form that reads back (the width field
+// holds at most 31), so it is refused rather than written wrong.
+bool WriteVarUIntValue(CBitWriter& writer, uint32_t bits)
 {
-    if (BitLength(widened) >= 32) {
+    if (BitLength(bits) >= 32) {
         return false;
     }
-    writer.WriteVarUInt(widened);
+    writer.WriteVarUInt(bits);
     return !writer.Failed();
 }
 
-// One number token and then the end. The number's sign and the low 32 bits of its
-// integer part (fraction and exponent ignored).
-bool ParseInteger(CLexer& lexer, bool* negative, uint32_t* magnitude)
+// The value of width bits (8, 16 or 32) as the text form prints it.
+int64_t PrintedInteger(uint32_t bits, int width, bool isSigned)
+{
+    switch (width) {
+    case 8:
+        return isSigned ? int64_t{static_cast<int8_t>(bits & 0xFFu)} : int64_t{bits & 0xFFu};
+    case 16:
+        return isSigned ? int64_t{static_cast<int16_t>(bits & 0xFFFFu)} : int64_t{bits & 0xFFFFu};
+    default:
+        return isSigned ? int64_t{static_cast<int32_t>(bits)} : int64_t{bits};
+    }
+}
+
+// Why an integer stored from the written number differs from it: the first step that
+// changed it, from reading the number to the field's integer range. parsed is the value
+// text parsing stored; the range step is not 0.
+void NoteIntegerChange(const CWrittenNumber& written, const CFieldDesc& field, int width, bool isSigned,
+                       uint32_t parsed, CValueChange* change)
+{
+    // The integer part, when it fits 64 bits signed.
+    if (written.magnitude <= uint64_t{INT64_MAX}) {
+        int64_t integer = written.negative ? -static_cast<int64_t>(written.magnitude)
+                                           : static_cast<int64_t>(written.magnitude);
+        if (written.isFloat && !IntegerKept(written, integer)) {
+            NoteChange(change, "only the integer part is read");
+        }
+        if (integer < INT32_MIN || integer > (isSigned ? int64_t{INT32_MAX} : int64_t{UINT32_MAX})) {
+            NoteChange(change, "wrapped to 32 bits");
+        }
+        int64_t high = isSigned ? (int64_t{1} << (width - 1)) - 1 : (int64_t{1} << width) - 1;
+        int64_t low = isSigned ? -high - 1 : 0;
+        if (width < 32 && (integer < low || integer > high)) {
+            NoteChange(change, "clamped to %lld..%lld", static_cast<long long>(low), static_cast<long long>(high));
+        }
+    } else {
+        NoteChange(change, "wrapped to 32 bits");
+    }
+    if (field.encoding == kEncodingIntRange) {
+        const CIntRange& range = field.intRange;
+        int64_t seen = PrintedInteger(parsed, width, isSigned);
+        if (seen < range.minimum || seen > range.maximum) {
+            NoteChange(change, "clamped to the field's range %d..%d", range.minimum, range.maximum);
+        }
+        NoteChange(change, "rounded down to the field's step of %d from %d", range.step, range.minimum);
+    }
+}
+
+// One number token and then the end, for an integer of width bits (8, 16 or 32): a
+// negative number fails for an unsigned byte or word; otherwise the low 32 bits of the
+// integer part (fraction and exponent ignored), negated for a negative number, clamped to
+// a narrow type's values. The result's low width bits are the value.
+bool ParseIntegerValue(CLexer& lexer, const CFieldDesc& field, int width, bool isSigned, uint32_t* value,
+                       CValueChange* change)
 {
     if (lexer.NextToken() != TOKEN_NUMBER) {
         return false;
     }
-    *negative = lexer.IsNegative();
-    *magnitude = static_cast<uint32_t>(lexer.IntegerPart());
-    return lexer.NextToken() == TOKEN_EOF;
-}
-
-// The parsed integer as a signed 32-bit number, clamped to low..high.
-int32_t SignedClamped(bool negative, uint32_t magnitude, int32_t low, int32_t high)
-{
-    int32_t v = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
-    return v < low ? low : (v > high ? high : v);
+    CWrittenNumber written;
+    if (change != nullptr) {
+        written = WrittenNumber(lexer);
+    }
+    bool negative = lexer.IsNegative();
+    uint32_t magnitude = static_cast<uint32_t>(lexer.IntegerPart());
+    if (lexer.NextToken() != TOKEN_EOF) {
+        return false;
+    }
+    uint32_t parsed = negative ? 0u - magnitude : magnitude;
+    if (width < 32) {
+        if (!isSigned) {
+            if (negative) {
+                return false;
+            }
+            uint32_t high = (uint32_t{1} << width) - 1;
+            parsed = magnitude > high ? high : magnitude;
+        } else {
+            int32_t high = (int32_t{1} << (width - 1)) - 1;
+            int32_t v = static_cast<int32_t>(parsed);
+            parsed = static_cast<uint32_t>(v < -high - 1 ? -high - 1 : (v > high ? high : v));
+        }
+    }
+    *value = parsed;
+    if (change == nullptr) {
+        return true;
+    }
+    // What a reader gets back: the same bits, unless an integer range clamps or rounds.
+    uint32_t stored = parsed;
+    if (field.encoding == kEncodingIntRange) {
+        int32_t seen = static_cast<int32_t>(PrintedInteger(parsed, width, isSigned));
+        if (!QuantizedIntStored(field.intRange, seen, width, isSigned, &stored)) {
+            return true;  // no value can be written: the writer refuses it
+        }
+    }
+    int64_t printed = PrintedInteger(stored, width, isSigned);
+    if (IntegerKept(written, printed)) {
+        return true;
+    }
+    NoteIntegerChange(written, field, width, isSigned, parsed, change);
+    change->stored.Clear(false);
+    AppendSigned(change->stored, printed);
+    return true;
 }
 
 }  // namespace
@@ -56,7 +142,7 @@ bool CPrimitiveBool::ReadBinary(CBitReader& reader, const CFieldDesc&, CValueNod
     return !reader.Failed();
 }
 
-bool CPrimitiveBool::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+bool CPrimitiveBool::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc&, CValueChange*) const
 {
     uint32_t token = lexer.NextToken();
     if (token != TOKEN_TRUE && token != TOKEN_FALSE) {
@@ -86,7 +172,7 @@ bool CPrimitiveByte::WriteBinary(CBitWriter& writer, const CFieldDesc& field, co
         return field.isUnsigned ? WriteQuantizedInt(writer, field.intRange, byte)
                                 : WriteQuantizedInt(writer, field.intRange, static_cast<int8_t>(byte));
     case kEncodingVarUInt:
-        return WriteWidenedVarUInt(writer, field.isUnsigned ? byte : static_cast<uint32_t>(static_cast<int8_t>(byte)));
+        return WriteVarUIntValue(writer, byte);
     default:
         return false;
     }
@@ -114,21 +200,14 @@ bool CPrimitiveByte::ReadBinary(CBitReader& reader, const CFieldDesc& field, CVa
     return !reader.Failed();
 }
 
-bool CPrimitiveByte::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc& field) const
+bool CPrimitiveByte::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc& field,
+                                      CValueChange* change) const
 {
-    bool negative;
-    uint32_t magnitude;
-    if (!ParseInteger(lexer, &negative, &magnitude)) {
+    uint32_t v;
+    if (!ParseIntegerValue(lexer, field, 8, !field.isUnsigned, &v, change)) {
         return false;
     }
-    if (field.isUnsigned) {
-        if (negative) {
-            return false;
-        }
-        value.SetU8(static_cast<uint8_t>(magnitude > 255u ? 255u : magnitude));
-    } else {
-        value.SetU8(static_cast<uint8_t>(SignedClamped(negative, magnitude, -128, 127)));
-    }
+    value.SetU8(static_cast<uint8_t>(v));
     return true;
 }
 
@@ -158,7 +237,7 @@ bool CPrimitiveShort::WriteBinary(CBitWriter& writer, const CFieldDesc& field, c
         return field.isUnsigned ? WriteQuantizedInt(writer, field.intRange, word)
                                 : WriteQuantizedInt(writer, field.intRange, static_cast<int16_t>(word));
     case kEncodingVarUInt:
-        return WriteWidenedVarUInt(writer, field.isUnsigned ? word : static_cast<uint32_t>(static_cast<int16_t>(word)));
+        return WriteVarUIntValue(writer, word);
     default:
         return false;
     }
@@ -186,21 +265,14 @@ bool CPrimitiveShort::ReadBinary(CBitReader& reader, const CFieldDesc& field, CV
     return !reader.Failed();
 }
 
-bool CPrimitiveShort::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc& field) const
+bool CPrimitiveShort::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc& field,
+                                       CValueChange* change) const
 {
-    bool negative;
-    uint32_t magnitude;
-    if (!ParseInteger(lexer, &negative, &magnitude)) {
+    uint32_t v;
+    if (!ParseIntegerValue(lexer, field, 16, !field.isUnsigned, &v, change)) {
         return false;
     }
-    if (field.isUnsigned) {
-        if (negative) {
-            return false;
-        }
-        value.SetU16(static_cast<uint16_t>(magnitude > 65535u ? 65535u : magnitude));
-    } else {
-        value.SetU16(static_cast<uint16_t>(SignedClamped(negative, magnitude, -32768, 32767)));
-    }
+    value.SetU16(static_cast<uint16_t>(v));
     return true;
 }
 
@@ -229,7 +301,7 @@ bool CPrimitiveInt::WriteBinary(CBitWriter& writer, const CFieldDesc& field, con
     case kEncodingIntRange:
         return WriteQuantizedInt(writer, field.intRange, static_cast<int32_t>(word));
     case kEncodingVarUInt:
-        return WriteWidenedVarUInt(writer, word);
+        return WriteVarUIntValue(writer, word);
     default:
         return false;
     }
@@ -257,14 +329,15 @@ bool CPrimitiveInt::ReadBinary(CBitReader& reader, const CFieldDesc& field, CVal
     return !reader.Failed();
 }
 
-bool CPrimitiveInt::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+bool CPrimitiveInt::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc& field,
+                                     CValueChange* change) const
 {
-    bool negative;
-    uint32_t magnitude;
-    if (!ParseInteger(lexer, &negative, &magnitude)) {
+    // cInt is signed whatever the field's unsigned flag says.
+    uint32_t v;
+    if (!ParseIntegerValue(lexer, field, 32, true, &v, change)) {
         return false;
     }
-    value.SetU32(negative ? 0u - magnitude : magnitude);
+    value.SetU32(v);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "format/escape.h"
 #include "format/lexer.h"
 #include "types/primitive_types.h"
+#include "types/value_change.h"
 
 namespace {
 
@@ -28,14 +29,23 @@ void AppendNameForQuotes(CStringBufferA& text, const char* name)
     }
 }
 
-// A number (its sign ignored), an identifier or an extended identifier (its name hash),
-// then the end.
-bool ParseHashValue(CLexer& lexer, uint32_t token, uint32_t* hash)
+// A number (the low 32 bits of its integer part, its sign ignored), an identifier or an
+// extended identifier (its name hash), then the end. prefix goes before the stored value
+// in a change's text ("@" for an object ID).
+bool ParseHashValue(CLexer& lexer, uint32_t token, uint32_t* hash, CValueChange* change, const char* prefix)
 {
     if (token == TOKEN_NUMBER) {
         *hash = static_cast<uint32_t>(lexer.IntegerPart());
+        if (change != nullptr) {
+            NoteHashNumberChange(WrittenNumber(lexer), *hash, prefix, change);
+        }
     } else if (token == TOKEN_IDENTIFIER || token == TOKEN_EXTENDED_IDENTIFIER) {
         *hash = NameHash(lexer.IdentifierText().Data());
+        if (change != nullptr && lexer.DroppedZero()) {
+            NoteChange(change, "\\u0000 dropped from the name");
+            change->stored.Assign(prefix);
+            AppendExtendedIdentifier(change->stored, lexer.IdentifierText().Data());
+        }
     } else {
         return false;
     }
@@ -58,10 +68,10 @@ bool CPrimitiveUINT32::ReadBinary(CBitReader& reader, const CFieldDesc&, CValueN
     return !reader.Failed();
 }
 
-bool CPrimitiveUINT32::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+bool CPrimitiveUINT32::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc&, CValueChange* change) const
 {
     uint32_t hash;
-    if (!ParseHashValue(lexer, lexer.NextToken(), &hash)) {
+    if (!ParseHashValue(lexer, lexer.NextToken(), &hash, change, "")) {
         return false;
     }
     value.SetU32(hash);
@@ -101,13 +111,13 @@ bool CPrimitivePointer::ReadBinary(CBitReader& reader, const CFieldDesc&, CValue
     return !reader.Failed();
 }
 
-bool CPrimitivePointer::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+bool CPrimitivePointer::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc&, CValueChange* change) const
 {
     if (lexer.NextToken() != TOKEN_AT) {
         return false;
     }
     uint32_t id;
-    if (!ParseHashValue(lexer, lexer.NextToken(), &id)) {
+    if (!ParseHashValue(lexer, lexer.NextToken(), &id, change, "@")) {
         return false;
     }
     value.SetU32(id);
@@ -163,7 +173,7 @@ bool CPrimitiveString::ReadBinary(CBitReader& reader, const CFieldDesc&, CValueN
     return !reader.Failed();
 }
 
-bool CPrimitiveString::ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc&) const
+bool CPrimitiveString::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc&, CValueChange*) const
 {
     // The value is the string's whole content, verbatim; no tokens are read.
     const CStringBufferA& source = lexer.Source();

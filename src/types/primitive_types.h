@@ -19,7 +19,8 @@ public:
             const override;                                                                       \
         bool ReadBinary(CBitReader& reader, const CFieldDesc& field, CValueNode& value)           \
             const override;                                                                       \
-        bool ParseText(CLexer& lexer, CValueNode& value, const CFieldDesc& field) const override; \
+        bool ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc& field,          \
+                              CValueChange* change) const override;                               \
         bool WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc& field,     \
                        CStringBufferA& comment) const override;                                   \
     }

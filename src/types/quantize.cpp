@@ -46,20 +46,32 @@ int32_t Narrow(int32_t v, int width, bool isSigned)
     }
 }
 
-bool WriteRange(CBitWriter& writer, const CIntRange& range, int32_t value, int width, bool isSigned)
+// The step index q of the value clamped to the range, truncated to the value's width; the
+// step is not 0.
+int32_t RangeIndex(const CIntRange& range, int32_t value, int width, bool isSigned)
 {
-    uint32_t bits;
-    if (!IntRangeBitCount(range, &bits)) {
-        return false;
-    }
     int32_t clamped = value;
     if (clamped < range.minimum) {
         clamped = Narrow(range.minimum, width, isSigned);
     } else if (clamped > range.maximum) {
         clamped = Narrow(range.maximum, width, isSigned);
     }
-    int32_t q = Narrow(Divide(Subtract(clamped, range.minimum), range.step), width, isSigned);
-    writer.WriteBits(static_cast<uint32_t>(q), bits);
+    return Narrow(Divide(Subtract(clamped, range.minimum), range.step), width, isSigned);
+}
+
+// q x step + min in 32-bit wrap-around arithmetic, as a reader decodes q.
+uint32_t RangeValue(const CIntRange& range, uint32_t q)
+{
+    return q * static_cast<uint32_t>(range.step) + static_cast<uint32_t>(range.minimum);
+}
+
+bool WriteRange(CBitWriter& writer, const CIntRange& range, int32_t value, int width, bool isSigned)
+{
+    uint32_t bits;
+    if (!IntRangeBitCount(range, &bits)) {
+        return false;
+    }
+    writer.WriteBits(static_cast<uint32_t>(RangeIndex(range, value, width, isSigned)), bits);
     return !writer.Failed();
 }
 
@@ -127,8 +139,23 @@ bool ReadQuantizedInt(CBitReader& reader, const CIntRange& range, uint32_t* valu
     if (reader.Failed()) {
         *value = static_cast<uint32_t>(range.minimum);
     } else {
-        *value = q * static_cast<uint32_t>(range.step) + static_cast<uint32_t>(range.minimum);
+        *value = RangeValue(range, q);
     }
+    return true;
+}
+
+bool QuantizedIntStored(const CIntRange& range, int32_t value, int width, bool isSigned, uint32_t* stored)
+{
+    uint32_t bits;
+    if (!IntRangeBitCount(range, &bits)) {
+        return false;
+    }
+    // The bits that are written: the low bits of q.
+    uint32_t q = static_cast<uint32_t>(RangeIndex(range, value, width, isSigned));
+    if (bits < 32) {
+        q &= (uint32_t{1} << bits) - 1;
+    }
+    *stored = RangeValue(range, q);
     return true;
 }
 

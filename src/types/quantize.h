@@ -19,6 +19,11 @@ bool WriteQuantizedInt(CBitWriter& writer, const CIntRange& range, uint16_t valu
 bool WriteQuantizedInt(CBitWriter& writer, const CIntRange& range, int16_t value);
 bool WriteQuantizedInt(CBitWriter& writer, const CIntRange& range, int32_t value);
 
+// What a reader gets back (its low 8, 16 or 32 bits kept by the caller) after
+// WriteQuantizedInt of value in the variant of that width and signedness. False when the
+// step is 0.
+bool QuantizedIntStored(const CIntRange& range, int32_t value, int width, bool isSigned, uint32_t* stored);
+
 // Reads q and stores q x step + min (wrapping) in *value, whose low 8, 16 or 32 bits the
 // caller keeps; min when the read fails. False, nothing read, when the step is 0.
 bool ReadQuantizedInt(CBitReader& reader, const CIntRange& range, uint32_t* value);

@@ -124,12 +124,17 @@ TEST(ScanBinFiles, MissingOrEmptyFolderGivesEmptyList)
     Touch(root / "file.bin");
     EXPECT_TRUE(Scan((root / "file.bin").string()).empty());
 
-    // A list is emptied before it is filled again.
+    // A list is emptied before it is filled again; only a folder that cannot be listed
+    // itself fails.
     BinFileList list;
-    ScanBinFiles(list, root.string().c_str());
+    EXPECT_TRUE(ScanBinFiles(list, root.string().c_str()));
     ASSERT_EQ(list.Count(), 1u);
     ASSERT_NE(list.Next(), nullptr);
-    ScanBinFiles(list, (root / "absent").string().c_str());
+    EXPECT_FALSE(ScanBinFiles(list, (root / "absent").string().c_str()));
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_FALSE(ScanBinFiles(list, (root / "file.bin").string().c_str()));
+    fs::create_directories(root / "empty");
+    EXPECT_TRUE(ScanBinFiles(list, (root / "empty").string().c_str()));
     EXPECT_EQ(list.Count(), 0u);
     EXPECT_EQ(list.Next(), nullptr);
     fs::remove_all(root);

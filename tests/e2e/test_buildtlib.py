@@ -101,13 +101,36 @@ def test_buildtlib_without_object_files(tool):
         ("cRagdollPartialControllerEntry", 0x6D19D075, 0xFAC1E6B6,
          [("RagdollPartialController", 0x4D6D35BA, CPOINTER, 0, 0), ("RagdollBone", 0xC5FD78C7, CPOINTER, 0, 0)]),
     ], "supplementary types %r" % types)
+    # A folder without object files still gives its library, with a warning: files
+    # that are not named *.bin, or lack the object header, do not count.
     os.makedirs(tool.path("empty", "nothing here"))
     _write(tool.path("empty", "readme.txt"), _object_file([_type("cText", 1, [])]))
-    for folder in ("empty", "empty/", "does not exist"):
+    _write(tool.path("empty", "nothing here", "fake.bin"), b"\0\0\0\0v001" + vf.type_table([]))
+    for folder in ("empty", "empty/"):
         with tool.row(folder=folder):
-            expect_run(tool, ["buildtlib", folder, "out.tl"], 0, _success("out.tl"))
+            expect_run(tool, ["buildtlib", folder, "out.tl"], 0, _success("out.tl"),
+                       b"Warning: no object files found in \"" + folder.encode() + b"\".\n")
             written = _read(tool.path("out.tl"))
             expect(written == library, "%s: library %s" % (folder, written.hex()))
+
+
+def test_buildtlib_game_folder_that_cannot_be_opened(tool):
+    # A mistyped folder, or a file given as the folder, fails and leaves a good library
+    # as it was, and writes none where there was none.
+    os.makedirs(tool.path("game"))
+    _write(tool.path("game", "one.bin"), _object_file([_type("cOne", 7, [_field("v")])]))
+    _write(tool.path("game.bin"), _object_file([_type("cOne", 7, [_field("v")])]))
+    expect_run(tool, ["buildtlib", "game"], 0, _success("VLM.tl"))
+    good = _read(tool.path("VLM.tl"))
+    for folder in ("gmae", os.path.join("gmae", "levels"), "game.bin", "game.bin/", "game/one.bin",
+                   tool.path("no such folder")):
+        with tool.row(folder=folder):
+            failed = b"Failed to open game folder \"" + folder.encode() + b"\".\n"
+            expect_run(tool, ["buildtlib", folder], 1, failed)
+            expect(_read(tool.path("VLM.tl")) == good, "%s: the library is left as it was" % folder)
+            expect_run(tool, ["buildtlib", folder, "new.tl"], 1, failed)
+            expect(not os.path.exists(tool.path("new.tl")), "%s: no library written" % folder)
+    expect(sorted(os.listdir(tool.work)) == ["VLM.tl", "game", "game.bin"], "no stray files")
 
 
 def test_buildtlib_default_output_and_extra_arguments(tool):
@@ -212,7 +235,7 @@ def test_buildtlib_does_not_follow_linked_folders(tool):
 
 
 def test_buildtlib_output_cannot_be_written(tool):
-    os.makedirs(tool.path("game"))
+    _write(tool.path("game", "one.bin"), _object_file([_type("cOne", 7, [])]))
     os.makedirs(tool.path("taken"))
     for output in ("taken", os.path.join("no such folder", "out.tl")):
         with tool.row(output=output):

@@ -149,11 +149,13 @@ def test_genbin_non_ascii_input_name(tool):
     expect(read(tool.path("z\u00fcge_\u6d4b\u8bd5.bin")) == CA_IMAGE, "non-ASCII output written")
 
 
-def test_genbin_zero_byte_ends_the_text(tool):
+def test_genbin_zero_byte_is_an_error(tool):
+    # A zero byte does not end the text quietly, with the objects after it lost.
     install_library(tool)
-    write(tool.path("z.txt"), b"cA 7 { x = \"5\" }\x00 this is not read {{{")
-    expect_run(tool, ["genbin", "z.txt"], 0, wrote("z.bin"))
-    expect(read(tool.path("z.bin")) == CA_IMAGE, "text ends at the zero byte")
+    write(tool.path("z.txt"), b"cA 7 { x = \"5\" }\r\n\x00 cA 8 { x = \"6\" }")
+    expect_run(tool, ["genbin", "z.txt"], 1,
+               b"Failed to load objects.\r\n(1) Error: Zero byte in the text; the text must be UTF-8.\n\r\n")
+    expect(not os.path.exists(tool.path("z.bin")), "no output for a failed run")
 
 
 def test_genbin_parse_failures(tool):
@@ -199,13 +201,21 @@ def test_genbin_serialize_failures(tool):
     install_library(tool)
     write(tool.path("out.bin"), b"keep me")
     # Objects that leave a field of their type without a value (there are no defaults).
-    for text in (b"cItem 1 { Count = \"1\" Link = \"@2\" }", b"cA 1 { }", b"cItem 1 { Link = cA 2 { } }"):
+    # Standard error names the object (its ID, its type, the line where it starts) and the
+    # field.
+    for text, where in ((b"cItem 1 { Count = \"1\" Link = \"@2\" }", b"(0) Error: Failed to serialize object 1 of "
+                         b"type cItem, field cItem::Tags: no value is given.\n"),
+                        (b"cA 1 { }", b"(0) Error: Failed to serialize object 1 of type cA, field cA::x: no value is "
+                         b"given.\n"),
+                        (b"cItem 1 {\n Link = cA 2 {\n } }", b"(0) Error: Failed to serialize object 1 of type "
+                         b"cItem, field cItem::Count: no value is given.\n")):
         with tool.row(text=text):
             write(tool.path("in.txt"), text)
-            expect_run(tool, ["genbin", "in.txt", "out.bin"], 1, SERIALIZE_FAILED)
+            expect_run(tool, ["genbin", "in.txt", "out.bin"], 1, SERIALIZE_FAILED, where)
             expect(read(tool.path("out.bin")) == b"keep me", "a failed run leaves the output alone")
     write(tool.path("in.txt"), b"cA 1 { }")
-    expect_run(tool, ["genbin", "in.txt"], 1, SERIALIZE_FAILED)
+    expect_run(tool, ["genbin", "in.txt"], 1, SERIALIZE_FAILED,
+               b"(0) Error: Failed to serialize object 1 of type cA, field cA::x: no value is given.\n")
     expect(not os.path.exists(tool.path("in.bin")), "no output for a failed run")
     # Objects are serialized as they are parsed, yet a parse error after an object that
     # cannot be serialized is what the run reports, and a failure to serialize after
@@ -214,7 +224,8 @@ def test_genbin_serialize_failures(tool):
     expect_run(tool, ["genbin", "in.txt"], 1,
                b"Failed to load objects.\r\n(2) Error: Unknown field cA::y.\n\r\n")
     write(tool.path("in.txt"), b"cA 1 { x = \"1\" }\r\ncA 2 { x = \"2\" }\r\ncA 3 { }\r\n")
-    expect_run(tool, ["genbin", "in.txt"], 1, SERIALIZE_FAILED)
+    expect_run(tool, ["genbin", "in.txt"], 1, SERIALIZE_FAILED,
+               b"(2) Error: Failed to serialize object 3 of type cA, field cA::x: no value is given.\n")
     expect(not os.path.exists(tool.path("in.bin")), "no output for a failed run")
 
 

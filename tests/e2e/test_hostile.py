@@ -225,19 +225,29 @@ LIBRARY = fx.type_library([LIB_A, LIB_NEST, LIB_TREE, LIB_RANGES, LIB_NAN, LIB_S
 
 # (case, text bytes, exit status, stdout) for "genbin <case>.txt out.bin".
 GENBIN_CASES = [
-    ("invalid_utf8", b"cA 1 {\xff x = \"5\" }", 1, parse_failed(b"(0) Error: Expected identifier or '}', got <EOF>.\n")),
-    ("invalid_utf8_in_value", b"cA 1 {\n x = \"5\xc3\"\n}", 1, parse_failed(b"(1) Error: Unterminated string.\n")),
-    ("nul_in_value", b"cA 1 {\n x = \"5\x00\"\n}", 1, parse_failed(b"(1) Error: Unterminated string.\n")),
+    ("invalid_utf8", b"cA 1 {\xff x = \"5\" }", 1, parse_failed(b"(0) Error: Byte 0xFF is not UTF-8; the text must be UTF-8.\n")),
+    ("invalid_utf8_in_value", b"cA 1 {\n x = \"5\xc3\"\n}", 1,
+     parse_failed(b"(1) Error: Byte 0xC3 is not UTF-8; the text must be UTF-8.\n")),
+    ("nul_in_value", b"cA 1 {\n x = \"5\x00\"\n}", 1, parse_failed(b"(1) Error: Zero byte in the text; the text must be UTF-8.\n")),
     ("nul_before_object_ends", b"cA 1 { x = \"5\" \x00 }", 1,
-     parse_failed(b"(0) Error: Expected identifier or '}', got <EOF>.\n")),
+     parse_failed(b"(0) Error: Zero byte in the text; the text must be UTF-8.\n")),
+    ("invalid_utf8_in_escape", b"cA 1 {\n x = \"5\\\xe9\" }", 1,
+     parse_failed(b"(1) warning: Unrecognized escape sequence.\n(1) Error: Byte 0xE9 is not UTF-8; the text must be UTF-8.\n")),
     ("braces_100000", b"{" * 100000, 1, parse_failed(b"(0) Error: Expected identifier, got {.\n")),
     ("nested_braces_100000", b"cNest 1 {" + b" Child = {" * 100000, 1,
      parse_failed(b"(0) Error: Nesting deeper than 1024 levels.\n")),
     ("nested_arrays_100000", b"cTree 1 {" + b"\nKids = [ {" * 100000, 1,
      parse_failed(b"(1024) Error: Nesting deeper than 1024 levels.\n")),
-    ("float_infinite_in_packed_vector", b"cRanges 1 { q = \"1e39\" p = \"1e39,0,0\" }", 1, SERIALIZE_FAILED),
-    ("float_range_nan", b"cNanRange 1 { q = \"0.5\" }", 1, SERIALIZE_FAILED),
-    ("int_range_step_0", b"cStep0 1 { i = \"5\" }", 1, SERIALIZE_FAILED),
+    # What could not be serialized is named on standard error.
+    ("float_infinite_in_packed_vector", b"cRanges 1 { q = \"1e39\" p = \"1e39,0,0\" }", 1, SERIALIZE_FAILED,
+     b"(0) Error: Failed to serialize object 1 of type cRanges, field cRanges::p: the value has no form in the "
+     b"field's encoding.\n"),
+    ("float_range_nan", b"\ncNanRange 1 { q = \"0.5\" }", 1, SERIALIZE_FAILED,
+     b"(1) Error: Failed to serialize object 1 of type cNanRange, field cNanRange::q: the value has no form in the "
+     b"field's encoding.\n"),
+    ("int_range_step_0", b"cStep0 1 { i = \"5\" }", 1, SERIALIZE_FAILED,
+     b"(0) Error: Failed to serialize object 1 of type cStep0, field cStep0::i: the value has no form in the "
+     b"field's encoding.\n"),
 ]
 
 # Libraries beside the executable that genbin must refuse before it reads the text.
@@ -259,13 +269,13 @@ def read(path):
         return f.read()
 
 
-def run_case(tool, args, status, stdout, output, kept=True):
+def run_case(tool, args, status, stdout, output, kept=True, stderr=b""):
     """Runs the tool with an existing output file; on failure it must be untouched."""
     write(tool.path(output), KEPT)
     code, out, err = tool.run(*args)
     expect(out == stdout, "%r: stdout %r, expected %r" % (args, out, stdout))
     expect(code == status, "%r: exit status %d, expected %d" % (args, code, status))
-    expect(err == b"", "%r: stderr %r" % (args, err))
+    expect(err == stderr, "%r: stderr %r, expected %r" % (args, err, stderr))
     if kept:
         expect(read(tool.path(output)) == KEPT, "%r: the existing output was changed" % (args,))
 
@@ -306,10 +316,10 @@ def test_hostile_dictionaries(tool):
 
 def test_hostile_texts(tool):
     write(tool.side("VLM.tl"), LIBRARY)
-    for name, text, status, stdout in GENBIN_CASES:
+    for name, text, status, stdout, *stderr in GENBIN_CASES:
         with tool.row(name=name):
             write(tool.path(name + ".txt"), text)
-            run_case(tool, ["genbin", name + ".txt", "out.bin"], status, stdout, "out.bin")
+            run_case(tool, ["genbin", name + ".txt", "out.bin"], status, stdout, "out.bin", stderr=b"".join(stderr))
 
 
 def test_hostile_libraries(tool):
@@ -377,7 +387,7 @@ def test_hostile_memory_bound(tool):
     for name, data, _, _ in GENTEXT_CASES:
         write(tool.path(name + ".bin"), data)
         runs.append((["gentext", name + ".bin", "out.txt"], len(data)))
-    for name, text, _, _ in GENBIN_CASES:
+    for name, text, *_ in GENBIN_CASES:
         write(tool.path(name + ".txt"), text)
         runs.append((["genbin", name + ".txt", "out.bin"], len(text) + len(LIBRARY)))
     # Valid, but 125 KB that load into two million nodes and print 8 MB.

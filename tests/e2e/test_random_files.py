@@ -1,20 +1,29 @@
 """Random object files: random composite types (nesting, arrays, every built-in type and
-encoding with random ranges), random objects with repeated IDs and random dictionaries.
-gentext must write exactly the text vlmfixtures expects, and gentext --lossless then
-genbin must give back the file bit for bit, also after the text was edited as a person
-might (fields reordered, white space and comments between the tokens)."""
+encoding with random ranges, names that are no identifiers), random objects with repeated
+IDs and values at the edges (negative encoding-3 bytes and shorts, infinities and NaNs in
+raw floats), and random dictionaries (ids tables whose keys are mostly not the hashes of
+their texts). gentext must write exactly the text vlmfixtures expects, and gentext
+--lossless then genbin must give back the file bit for bit with nothing on standard
+error, also after the text was edited as a person might (fields reordered, white space
+and comments between the tokens)."""
 import os
 import random
+import re
 
 import vlmfixtures as fx
 from e2e_support import expect, expect_run
 
 SEEDS = (11, 12, 13, 14)
+# Values at the edges: negative encoding-3 bytes and shorts, raw infinities and NaNs.
+EDGE_VALUES = True
 
 # A few names of every kind the text may print: plain, with quoting characters, controls,
 # non-ASCII, bytes that are not UTF-8.
 ODD_NAMES = [b"Crate", b"it's \"odd\"", b"tab\there", b"line\nbreak\r", b"caf\xc3\xa9", b"\xf0\x9f\x98\x80 smile",
              b"bad \xff\xc3 bytes", b"back\\slash", b"@at", b"\x7f", b"\xf4\x90\x80\x80 big", b"\xed\xa0\x80"]
+
+# Type and field names the lexer would not read as themselves unquoted, besides the above.
+ODD_IDENTIFIERS = [b"true", b"false", b"1st", b"a-b.c", b"caf\xe9", b"x'y\\", b"say \"hi\"", b"new\nline"]
 
 
 def identifier(rng, prefix):
@@ -59,16 +68,21 @@ def builtin_field(rng, name):
 
 def make_types(rng):
     """Types that only refer to types made after them, and one that holds arrays of
-    itself; composite fields among the built-in ones."""
+    itself; composite fields among the built-in ones. Some type and field names are odd
+    ones, which the text quotes."""
     count = rng.randint(2, 6)
-    types = [fx.CompositeType(identifier(rng, "c%d" % k), signature=rng.getrandbits(32)) for k in range(count)]
+    odd_types = rng.sample(ODD_NAMES + ODD_IDENTIFIERS, count)
+    types = [fx.CompositeType(odd_types[k] if rng.random() < 0.3 else identifier(rng, "c%d" % k),
+                              signature=rng.getrandbits(32)) for k in range(count)]
     for k, type in enumerate(types):
-        names = set()
+        names = {fx.name_hash("kids")}
         for _ in range(rng.randint(0, 8)):
             name = identifier(rng, "f")
-            if name in names:
+            if rng.random() < 0.2:
+                name = rng.choice(ODD_NAMES + ODD_IDENTIFIERS + [b""])
+            if fx.name_hash(name) in names:
                 continue
-            names.add(name)
+            names.add(fx.name_hash(name))
             if k + 1 < count and rng.random() < 0.3:
                 type.add(fx.Field(name, rng.choice(types[k + 1:]), rng.choice((0, fx.UNBOUNDED, 3))))
             else:
@@ -82,7 +96,7 @@ def make_values(type, rng, depth=0):
     for field in type.fields:
         def one():
             if field.is_builtin:
-                return fx.random_value(field.type_name, field, rng)
+                return fx.random_value(field.type_name, field, rng, odd=EDGE_VALUES)
             return make_values(field.type, rng, depth + 1)
         if field.count == 0:
             values[field.name] = one()
@@ -133,8 +147,11 @@ def make_names(rng, types, ids):
         if rng.random() < 0.4:
             tables.append(None)
             continue
+        # Texts for keys that are mostly not their hashes, and a few that are.
         keys = rng.sample(ids, rng.randint(0, len(ids)))
-        tables.append(fx.string_table([(k, rng.choice(ODD_NAMES + [b""])) for k in keys]))
+        entries = [(k, rng.choice(ODD_NAMES + [b""])) for k in keys]
+        entries += [(fx.name_hash(n), n) for n in rng.sample(ODD_NAMES, rng.randint(0, 4))]
+        tables.append(fx.string_table(rng.sample(entries, len(entries))))
     return fx.Names(hash_txt, tables[0], tables[1])
 
 
@@ -182,18 +199,26 @@ def check_seed(tool, seed):
     got = read(tool.path("all.txt"))
     expect(got == expected, "seed %d: gentext differs at byte %d" % (seed, first_difference(got, expected)))
 
-    # The round trip through the lossless text gives the file genbin writes back. The
-    # ids table names string hashes with texts of other hashes, so it stays away.
-    fx.Names(names.hash_txt, None, names.en).install(tool.folder)
+    # The round trip through the lossless text gives the file genbin writes back, with
+    # every dictionary beside the tool.
     image = fx.object_file(reached_types(objects), objects)
     write(tool.path("in.bin"), image)
     write(tool.side("VLM.tl"), fx.type_library(table))
     expect_run(tool, ["gentext", "--lossless", "in.bin"], 0, wrote("in.txt"))
     expect_run(tool, ["genbin", "in.txt", "out.bin"], 0, wrote("out.bin"))
     expect(read(tool.path("out.bin")) == image, "seed %d: gentext --lossless then genbin changed the file" % seed)
-    # The same text edited by hand gives the same file.
-    write(tool.path("edited.txt"), edited_text(read(tool.path("in.txt")), rng))
-    expect_run(tool, ["genbin", "edited.txt"], 0, wrote("edited.bin"))
+    # The same text edited by hand gives the same file. An ID written with a minus sign
+    # is stored without it, and genbin says so.
+    negated = []
+    write(tool.path("edited.txt"), edited_text(read(tool.path("in.txt")), rng, negated))
+    code, out, err = tool.run("genbin", "edited.txt")
+    expect((code, out) == (0, wrote("edited.bin")), "seed %d: genbin of the edited text: %r %r" % (seed, code, out))
+    warned = re.findall(rb"^\(\d+\) warning: Object ID -(\d+) is stored as (\d+) \(the sign is ignored\)\.\n",
+                        err, re.MULTILINE)
+    expect(b"".join(re.findall(rb"^.*\n", err, re.MULTILINE)) == err and len(err.splitlines()) == len(warned),
+           "seed %d: unexpected warnings %r" % (seed, err))
+    expect(sorted(int(a) for a, b in warned if a == b) == sorted(negated),
+           "seed %d: warnings %r for the IDs %r" % (seed, err, negated))
     expect(read(tool.path("edited.bin")) == image, "seed %d: genbin of the edited text" % seed)
     os.remove(tool.side("VLM.tl"))
 
@@ -206,7 +231,9 @@ def read_fields(lines, i, depth):
     fields = []
     tabs = b"\t" * depth
     while lines[i].startswith(tabs) and not lines[i][depth:].startswith((b"}", b"]")):
-        name, rest = lines[i][depth:].split(b" = ", 1)
+        name, rest = split_name(lines[i][depth:])
+        expect(rest.startswith(b" = "), "a field line: %r" % lines[i])
+        rest = rest[3:]
         i += 1
         if rest == b"{":
             value, i = read_fields(lines, i, depth + 1)
@@ -227,9 +254,22 @@ def read_fields(lines, i, depth):
     return fields, i
 
 
-def edited_text(text, rng):
+def split_name(line):
+    """A type or field name at the start of a line of the tool's text, plain or quoted,
+    and the rest of the line."""
+    if not line.startswith(b"'"):
+        end = line.index(b" ")
+        return line[:end], line[end:]
+    i = 1
+    while line[i:i + 1] != b"'":
+        i += 2 if line[i:i + 1] == b"\\" else 1
+    return line[:i + 1], line[i + 1:]
+
+
+def edited_text(text, rng, negated):
     """The same objects as a person might write them: fields in another order, white
-    space and comments of every kind between the tokens, object IDs with a sign."""
+    space and comments of every kind between the tokens, object IDs with a sign. The IDs
+    given a minus sign (other than 0) are appended to negated."""
     def gap():
         return rng.choice((b" ", b"\n", b"\t", b"\r\n  ", b" /* note\n*/ ", b" // note\n", b"/**/"))
 
@@ -257,9 +297,13 @@ def edited_text(text, rng):
     out, i = b"", 0
     while lines[i]:
         header = lines[i][:-2]
-        type_name, object_id = header.split(b" ", 1)
+        type_name, object_id = split_name(header)
+        object_id = object_id[1:]
         if object_id.isdigit():
-            object_id = rng.choice((b"", b"+", b"-")) + object_id
+            sign = rng.choice((b"", b"+", b"-"))
+            if sign == b"-" and int(object_id) != 0:
+                negated.append(int(object_id))
+            object_id = sign + object_id
         out += gap() + type_name + gap() + object_id + gap() + b"{"
         fields, i = read_fields(lines, i + 1, 1)
         out += fields_text(fields) + gap() + b"}"

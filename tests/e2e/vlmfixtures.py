@@ -37,9 +37,12 @@ read_back(field, value)                the value the tool holds after decoding t
 value_text(field, value, lookup) -> (text as written between the quotes, comment or None)
 escape_string(b), extended_identifier(b), comment_text(b)
                                        the three escaping forms of the text
+name_text(name) -> bytes               a type or field name as written: plain, or quoted
+                                       as an extended identifier when the lexer would not
+                                       read it back as itself
 BUILTIN_TYPES                          the 48 built-in type names, in registration order
 ENCODINGS                              built-in type name -> encodings its binary form supports
-random_value(type_name, field, rng, exact=False)
+random_value(type_name, field, rng, exact=False, odd=False)
                                        a random value of the type for the field's encoding
 random_values(type, rng, exact=False)  random values for every field of a composite type
 every_type_fields()                    fields covering every built-in type and encoding,
@@ -424,10 +427,9 @@ def encode_value(w, field, value):
         elif enc == 1:
             w.bits(_int_range_q(field, value), _int_range_bits(field))
         else:
-            v = value & ((1 << width) - 1)
-            if not field.unsigned:
-                v = _signed(v, width) & 0xFFFFFFFF
-            w.varuint(v)
+            # The value's own bits at the type's width, which a reader sign-extends for a
+            # signed field.
+            w.varuint(value & ((1 << width) - 1))
     elif t in HASH_TYPES or t == "cPointer":
         w.u32(value)
     elif t in ("cFloat", "cAngle"):
@@ -563,6 +565,25 @@ def extended_identifier(name):
     return b"'" + _escape(name, _IDENT, True) + b"'"
 
 
+def _is_plain_identifier(name):
+    """Whether the lexer reads name back as this same identifier."""
+    if not name or name in (b"true", b"false"):
+        return False
+    first, rest = name[:1], name[1:]
+    letters = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_"
+    return first in letters and all(c in letters + b"0123456789@" for c in rest)
+
+
+def name_text(name):
+    """A type or field name as the text writes it: plain identifiers as they are, every
+    other name as an extended identifier (a zero byte as \\x00)."""
+    name = _bytes(name)
+    if _is_plain_identifier(name):
+        return name
+    parts = name.split(b"\x00")
+    return b"'" + b"\\x00".join(_escape(part, _IDENT, True) for part in parts) + b"'"
+
+
 def escape_string(text):
     return _escape(text, _STRING, True)
 
@@ -621,11 +642,13 @@ def value_text(field, value, lookup):
     raise ValueError("not a built-in type: %r" % t)
 
 
-def random_value(type_name, field, rng, exact=False):
+def random_value(type_name, field, rng, exact=False, odd=False):
     """A random value of the type for the field's encoding. Floats of raw encodings are
     arbitrary singles, whose six-digit text need not give the same bits back; with exact
     they are multiples of 1/4 below 10000 in magnitude, which it does. Quantised
-    encodings store the nearest step (read_back gives it)."""
+    encodings store the nearest step (read_back gives it). With odd, encoding-3 bytes and
+    shorts take any bits (negative when signed) and raw float components may be
+    infinities or NaNs (the quiet NaN of either sign)."""
     t = type_name
     if t == "cGameObjectHnd":
         return (rng.getrandbits(32), rng.getrandbits(32))
@@ -640,6 +663,8 @@ def random_value(type_name, field, rng, exact=False):
             v = rng.randint(mn, mx)
             return v & ((1 << width) - 1)
         if field.encoding == 3:
+            if odd and width < 32:
+                return rng.getrandbits(width)
             return rng.randint(0, (1 << (width - 1)) - 1 if width < 32 else (1 << 31) - 1)
         return rng.getrandbits(width)
     if t in HASH_TYPES or t == "cPointer":
@@ -656,6 +681,8 @@ def random_value(type_name, field, rng, exact=False):
             if t == "cQuat" and field.encoding == 7:
                 return rng.uniform(-1.1, 1.1)
             sign = rng.choice((-1.0, 1.0))
+            if odd and rng.random() < 0.2 and not (t == "cVector3" and field.encoding == 8):
+                return math.copysign(rng.choice((math.inf, math.nan)), sign)
             if exact:
                 return sign * rng.randint(0, 39999) / 4.0
             return f32(sign * rng.choice((0.0, 1.0, 0.5, rng.uniform(0.001, 1000.0),
@@ -875,8 +902,13 @@ class Names:
         ids, en = ids or {}, en or {}
         string_kinds = {name_hash(t) for t in STRING_HASH_TYPES}
 
+        def hashes_back(name, h):
+            # A name printed for a value is read back as its hash: one that is not the
+            # value is no name, and the next source is asked.
+            return name is not None and name_hash(name.split(b"\x00")[0]) == h
+
         def name_of(h):
-            if h in types_by_hash:
+            if h in types_by_hash and hashes_back(types_by_hash[h].name, h):
                 return types_by_hash[h].name
             return names.get(h)
 
@@ -888,12 +920,10 @@ class Names:
                 if obj is None or obj.type.name_hash not in types_by_hash:
                     return None
                 return types_by_hash[obj.type.name_hash].name
-            if kind in string_kinds:
-                if ids.get(h) is not None:
-                    return ids[h]
-                return name_of(h)
             if kind == KIND_TEXT:
                 return en.get(h)
+            if kind in string_kinds and hashes_back(ids.get(h), h):
+                return ids[h]
             return name_of(h)
         return lookup
 
@@ -926,7 +956,7 @@ def _leaf_line(field, value, lookup):
 def _text_fields(out, type, values, lookup, depth):
     for field in type.fields:
         value = _field_value(_keyed(values), field)
-        out += _indent(depth) + field.name + b" = "
+        out += _indent(depth) + name_text(field.name) + b" = "
         if field.count == 0:
             if field.is_builtin:
                 out += _leaf_line(field, value, lookup)
@@ -964,9 +994,9 @@ def gentext(types, objects, names=None):
         type = db[obj.type.name_hash]
         name = lookup(obj.object_id, KIND_OBJECT_NAME) if lookup else None
         if name is not None:
-            out += type.name + b" /* %d */ " % obj.object_id + extended_identifier(name) + b" {\r\n"
+            out += name_text(type.name) + b" /* %d */ " % obj.object_id + extended_identifier(name) + b" {\r\n"
         else:
-            out += type.name + b" %d {\r\n" % obj.object_id
+            out += name_text(type.name) + b" %d {\r\n" % obj.object_id
         _text_fields(out, type, obj.values, lookup, 1)
         out += b"}\r\n"
     return bytes(out)

@@ -70,3 +70,47 @@ TEST(Escape, LexerReadsEscapedTextBack)
         EXPECT_STREQ(lexer.StringText().Data(), input);
     }
 }
+
+TEST(Escape, NamesArePlainOnlyWhenTheLexerReadsThemBackAsThemselves)
+{
+    struct Case {
+        std::string name;
+        const char* written;  // AppendName, after "x="
+    } cases[] = {
+        {"cCrate", "x=cCrate"},
+        {"_a1@b", "x=_a1@b"},
+        {"A", "x=A"},
+        {"True", "x=True"},
+        {"", "x=''"},
+        {"true", "x='true'"},
+        {"false", "x='false'"},
+        {"1st", "x='1st'"},
+        {"@at", "x='@at'"},
+        {"has space", "x='has space'"},
+        {"it's \"q\"", "x='it\\'s \\\"q\\\"'"},
+        {"caf\xC3\xA9", "x='caf\xC3\xA9'"},
+        {"bad\xE9", "x='bad\\xE9'"},
+        {"a-b", "x='a-b'"},
+        {"a.b", "x='a.b'"},
+        {"tab\t", "x='tab\\u0009'"},
+        {std::string("nul\0in", 6), "x='nul\\x00in'"},
+    };
+    for (const auto& c : cases) {
+        TStringBufferA<16> out;
+        out.Assign("x=");
+        AppendName(out, c.name.data(), c.name.size());
+        EXPECT_STREQ(out.Data(), c.written) << c.name;
+        EXPECT_EQ(IsPlainIdentifier(c.name.data(), c.name.size()), c.written[2] != '\'') << c.name;
+        if (c.name.find('\0') != std::string::npos) {
+            continue;  // a zero byte cannot stand in a name read from text
+        }
+        // Read back: one identifier or extended identifier with the same text, then the end.
+        CLexer lexer;
+        lexer.SetSource(out.Data() + 2, out.Length() - 2);
+        lexer.Reset();
+        uint32_t kind = lexer.NextToken();
+        EXPECT_TRUE(kind == TOKEN_IDENTIFIER || kind == TOKEN_EXTENDED_IDENTIFIER) << c.name;
+        EXPECT_EQ(std::string(lexer.IdentifierText().Data()), c.name);
+        EXPECT_EQ(lexer.NextToken(), TOKEN_EOF) << c.name;
+    }
+}

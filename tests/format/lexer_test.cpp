@@ -120,10 +120,13 @@ TEST(Lexer, TokenCases)
         {"a /* x\n * y */ b /**/ c", "id:a id:b id:c <EOF>"},
         {"/* open", "ERR <EOF>"},
         {"/ a", "ERR id:a <EOF>"},
-        // Text that is not UTF-8 ends it, wherever it stands.
-        {"a \xFF b", "id:a <EOF>"},
-        {"\"ab\x80\"", "ERR <EOF>"},
-        {"\"\\u00\xC3\"", "ERR <EOF>"},
+        // A byte that is not UTF-8 is an error where it stands, in a string too; scanning
+        // goes on after it. In a comment it is comment text.
+        {"a \xFF b", "id:a ERR id:b <EOF>"},
+        {"\"ab\x80\"", "ERR ERR <EOF>"},
+        {"\"\\u00\xC3\"", "ERR ERR ERR <EOF>"},
+        {"a // caf\xE9 \xFF\nb /* \xC3 */ c", "id:a id:b id:c <EOF>"},
+        {"a // \xFF", "id:a <EOF>"},
     };
     CLexer lexer;
     for (const Case& c : cases) {
@@ -155,12 +158,138 @@ TEST(Lexer, MessageCases)
         {"12Ex - 1.e5", ""},
         // A scanning error right after another is not logged again.
         {"é é", "(0) Error: Invalid identifier\n"},
+        // Bytes that are not UTF-8, outside comments, wherever they stand.
+        {"a\n\xE9", "(1) Error: Byte 0xE9 is not UTF-8; the text must be UTF-8.\n"},
+        {"\"ab\n\xC3(\"", "(0) Error: Byte 0xC3 is not UTF-8; the text must be UTF-8.\n"},
+        {"12\xFF", "(0) Error: Byte 0xFF is not UTF-8; the text must be UTF-8.\n"},
+        {"// \xFF\n/* \xC0\x80 */", ""},
     };
     CLexer lexer;
     for (const Case& c : cases) {
         Tokens(lexer, c.source);
         EXPECT_EQ(std::string(lexer.MessageLog().Data()), c.log) << c.source;
     }
+}
+
+TEST(Lexer, ZeroBytesWithinTheTextAreErrors)
+{
+    // The source has its own length: a zero byte before its end is not the end.
+    CLexer lexer;
+    const char text[] = "a\n\0 b // \0\n/* \0 */ c";
+    EXPECT_EQ(Tokens(lexer, text, sizeof text - 1), "id:a ERR id:b id:c <EOF>");
+    EXPECT_STREQ(lexer.MessageLog().Data(), "(1) Error: Zero byte in the text; the text must be UTF-8.\n");
+    const char quoted[] = "\"a\0b\"";
+    EXPECT_EQ(Tokens(lexer, quoted, sizeof quoted - 1), "ERR id:b ERR <EOF>");
+}
+
+TEST(Lexer, TextStart)
+{
+    struct Case {
+        std::string text;
+        bool accepted;
+        const char* tokens;  // after an accepted start
+        const char* log;
+    } cases[] = {
+        {"a", true, "id:a <EOF>", ""},
+        {"", true, "<EOF>", ""},
+        {"\xEF\xBB\xBF" "a", true, "id:a <EOF>", ""},
+        {"\xEF\xBB\xBF", true, "<EOF>", ""},
+        // Only one mark is passed over.
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", true, "ERR id:a <EOF>", "(0) Error: Invalid identifier\n"},
+        {"\xFF\xFE" "a\0", false, "", "(0) Error: The text starts with a UTF-16 byte-order mark; it must be UTF-8.\n"},
+        {"\xFE\xFF\0a", false, "", "(0) Error: The text starts with a UTF-16 byte-order mark; it must be UTF-8.\n"},
+        {std::string("a\0b\0", 4), false, "",
+         "(0) Error: The text has a zero byte at its start, as UTF-16 has; it must be UTF-8.\n"},
+        {std::string("abc\0", 4), false, "",
+         "(0) Error: The text has a zero byte at its start, as UTF-16 has; it must be UTF-8.\n"},
+        {std::string("abcd\0", 5), true, "id:abcd ERR <EOF>", "(0) Error: Zero byte in the text; the text must be UTF-8.\n"},
+    };
+    CLexer lexer;
+    for (const Case& c : cases) {
+        lexer.SetSource(c.text.data(), c.text.size());
+        lexer.Reset();
+        EXPECT_EQ(lexer.StartText(), c.accepted) << c.text;
+        if (c.accepted) {
+            std::string tokens;
+            for (uint32_t kind = 0; kind != TOKEN_EOF && tokens.size() < 100;) {
+                kind = lexer.NextToken();
+                tokens += (tokens.empty() ? "" : " ") + Describe(lexer, kind);
+            }
+            EXPECT_EQ(tokens, c.tokens) << c.text;
+        }
+        EXPECT_EQ(std::string(lexer.MessageLog().Data()), c.log) << c.text;
+    }
+}
+
+TEST(Lexer, WhatTheLastTokenWrote)
+{
+    CLexer lexer;
+    const char* text = "  \"a\\u0000b\" 1.50 5E3 -7 'x\\x00' 'y' 3. ";
+    lexer.SetSource(text, std::strlen(text));
+    lexer.Reset();
+    ASSERT_EQ(lexer.NextToken(), TOKEN_STRING);
+    EXPECT_EQ(std::string(lexer.TokenText(), lexer.TokenLength()), "\"a\\u0000b\"");
+    EXPECT_TRUE(lexer.DroppedZero());
+    EXPECT_STREQ(lexer.StringText().Data(), "ab");
+    ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER);
+    EXPECT_EQ(std::string(lexer.TokenText(), lexer.TokenLength()), "1.50");
+    EXPECT_EQ(lexer.FractionLength(), 2u);
+    EXPECT_DOUBLE_EQ(lexer.NumberHalfUnit(), 0.005);
+    ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER);
+    EXPECT_DOUBLE_EQ(lexer.NumberHalfUnit(), 500.0);
+    ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER);
+    EXPECT_EQ(lexer.FractionLength(), 0u);
+    EXPECT_DOUBLE_EQ(lexer.NumberHalfUnit(), 0.5);
+    ASSERT_EQ(lexer.NextToken(), TOKEN_EXTENDED_IDENTIFIER);
+    EXPECT_TRUE(lexer.DroppedZero());
+    ASSERT_EQ(lexer.NextToken(), TOKEN_EXTENDED_IDENTIFIER);
+    EXPECT_FALSE(lexer.DroppedZero());
+    ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER);
+    EXPECT_DOUBLE_EQ(lexer.NumberHalfUnit(), 0.5);
+}
+
+TEST(Lexer, FloatWords)
+{
+    CLexer lexer;
+    const char* text = " -INF,nan\n+Inf NANO INF";
+    lexer.SetSource(text, std::strlen(text));
+    lexer.Reset();
+    float value = 0.0f;
+    ASSERT_TRUE(lexer.NextFloatWord(&value));
+    EXPECT_TRUE(std::isinf(value) && value < 0);
+    EXPECT_EQ(std::string(lexer.TokenText(), lexer.TokenLength()), "-INF");
+    EXPECT_FALSE(lexer.NextFloatWord(&value));
+    EXPECT_EQ(lexer.NextToken(), TOKEN_COMMA);
+    ASSERT_TRUE(lexer.NextFloatWord(&value));
+    EXPECT_TRUE(std::isnan(value) && !std::signbit(value));
+    ASSERT_TRUE(lexer.NextFloatWord(&value));
+    EXPECT_TRUE(std::isinf(value) && value > 0);
+    EXPECT_EQ(lexer.Line(), 1u);
+    // A longer identifier is no float word, and nothing is consumed.
+    EXPECT_FALSE(lexer.NextFloatWord(&value));
+    ASSERT_EQ(lexer.NextToken(), TOKEN_IDENTIFIER);
+    EXPECT_STREQ(lexer.IdentifierText().Data(), "NANO");
+    ASSERT_TRUE(lexer.NextFloatWord(&value));
+    EXPECT_EQ(lexer.NextToken(), TOKEN_EOF);
+}
+
+TEST(Lexer, WarningLog)
+{
+    // Warning goes to both logs, ChangeWarning to the warning log only; errors never to it.
+    CLexer lexer;
+    lexer.SetSource("\"\\q\"\n", 5);  // "\q" and a line feed
+    lexer.Reset();
+    EXPECT_EQ(lexer.NextToken(), TOKEN_STRING);
+    EXPECT_EQ(lexer.NextToken(), TOKEN_EOF);
+    lexer.ChangeWarning("changed %d", 3);
+    lexer.Error("e");
+    EXPECT_STREQ(lexer.MessageLog().Data(), "(0) warning: Unrecognized escape sequence.\n(1) Error: e\n");
+    EXPECT_STREQ(lexer.WarningLog().Data(), "(0) warning: Unrecognized escape sequence.\n(1) warning: changed 3\n");
+    lexer.ClearWarnings();
+    EXPECT_STREQ(lexer.WarningLog().Data(), "");
+    lexer.ChangeWarning("again");
+    lexer.Reset();
+    EXPECT_STREQ(lexer.WarningLog().Data(), "");
 }
 
 TEST(Lexer, CallerErrorsAfterScanningErrorAreSuppressed)
@@ -362,7 +491,7 @@ TEST(Lexer, ArbitraryBytesEndWithinTheText)
     // Every short text over a small alphabet of the characters that steer the scanners
     // reaches "<EOF>" without reading past its end (checked under the sanitizers).
     const char alphabet[] = {'"', '\'', '\\', 'u', 'x', 'D', '8', '0', '.', 'e', '-', '/', '*', '\n', ' ', 'a',
-                             '\xC3', '\xFF'};
+                             '\xC3', '\xFF', '\0'};
     const uint32_t size = sizeof(alphabet);
     CLexer lexer;
     uint32_t state = 12345;

@@ -157,10 +157,20 @@ TEST(NameDictionary, AnswersEveryKind)
     source.types[typeHash] = "cCrate";
     source.objects[77] = typeHash;
     source.objects[78] = NameHash("cUnknownType");
+    // Types whose stored hash is not their name's: a name printed for one of those hashes
+    // would be read back as another value.
+    const uint32_t wrongKey = 4242;
+    source.types[wrongKey] = "cWrongKey";
+    source.types[NameHash("OnlyListed")] = "cAlsoWrong";
+    source.objects[80] = wrongKey;
 
     NameDictionary dictionary;
     dictionary.SetNames("cCrate\nListed\nOnlyListed\n");
-    ASSERT_TRUE(IndexBytes(dictionary.Ids(), TableBytes({{NameHash("Listed"), "from ids"}, {typeHash, "ids type"}})));
+    // Ids entries whose text is not the hash of their key are no names either.
+    ASSERT_TRUE(IndexBytes(dictionary.Ids(), TableBytes({{NameHash("Listed"), "from ids"},
+                                                         {NameHash("Ids name"), "Ids name"},
+                                                         {typeHash, "ids type"},
+                                                         {wrongKey, "cWrongKey"}})));
     ASSERT_TRUE(IndexBytes(dictionary.En(), TableBytes({{NameHash("Listed"), "english"}})));
     dictionary.Install(source, true);
 
@@ -178,9 +188,14 @@ TEST(NameDictionary, AnswersEveryKind)
         {NameHash("Listed"), kLookupText, "english"},
         {typeHash, kLookupText, "<null>"},
         {NameHash("OnlyListed"), kLookupText, "<null>"},
-        {NameHash("Listed"), textId, "from ids"},
-        {NameHash("Listed"), stringHash, "from ids"},
-        {typeHash, stringHashRef, "ids type"},
+        {NameHash("Ids name"), textId, "Ids name"},
+        {NameHash("Ids name"), stringHash, "Ids name"},
+        {NameHash("Ids name"), stringHashRef, "Ids name"},
+        {NameHash("Ids name"), hashKind, "<null>"},
+        // The ids text does not hash back: the type database, then the name list.
+        {NameHash("Listed"), textId, "Listed"},
+        {NameHash("Listed"), stringHash, "Listed"},
+        {typeHash, stringHashRef, "cCrate"},
         {NameHash("OnlyListed"), textId, "OnlyListed"},
         {typeHash, hashKind, "cCrate"},
         {NameHash("Listed"), hashKind, "Listed"},
@@ -188,6 +203,15 @@ TEST(NameDictionary, AnswersEveryKind)
         {typeHash, kLookupObjectName, "cCrate"},
         {NameHash("OnlyListed"), kLookupObjectName, "OnlyListed"},
         {12345, hashKind, "<null>"},
+        // A type name that is not the hash of its name is passed over, down to the number.
+        {NameHash("OnlyListed"), hashKind, "OnlyListed"},
+        {NameHash("OnlyListed"), pointerKind, "OnlyListed"},
+        {wrongKey, hashKind, "<null>"},
+        {wrongKey, pointerKind, "<null>"},
+        {wrongKey, kLookupObjectName, "<null>"},
+        {wrongKey, textId, "<null>"},
+        // Comments print texts as they are.
+        {80, kLookupObjectType, "cWrongKey"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Str(dictionary.Lookup(c.hash, c.kind)), c.expected) << c.hash << " kind " << c.kind;

@@ -21,6 +21,7 @@ namespace {
 struct CConversion {
     int parsed = 0;
     std::string errors;
+    std::string warnings;
     bool written = false;
     std::string image;
     int direct = 0;
@@ -100,6 +101,9 @@ protected:
             }
             objects.Clear();
         }
+        CStringBufferA warnings;
+        parser.TakeWarnings(warnings);
+        result.warnings = warnings.Data();
         result.errors = errors.Data();
         CByteBuffer out;
         result.written = result.parsed == 0 && serialized && image.Finish(out);
@@ -119,6 +123,7 @@ protected:
         EXPECT_EQ(fast.direct, direct) << text;
         EXPECT_EQ(fast.parsed, reference.parsed) << text;
         EXPECT_EQ(fast.errors, reference.errors) << text;
+        EXPECT_EQ(fast.warnings, reference.warnings) << text;
         EXPECT_EQ(fast.written, reference.written) << text;
         EXPECT_EQ(fast.image, reference.image) << text;
     }
@@ -180,6 +185,12 @@ TEST_F(DirectParserTest, PlainObjectsGoDirect)
         {AllObject("4", "\"\""), 1},
         {AllObject("5", "\"x\"", "\"0\"", "\"-0\"", "\"left,Right,CENTER\""), 1},
         {AllObject("6", "\"x\"", "\"7\"", "\"1e-30\"", "\"\""), 1},
+        // Every digit a float needs to read back, as the lossless text prints them.
+        {AllObject("7", "\"x\"", "\"7\"", "\"0.100000001\""), 1},
+        {AllObject("8", "\"x\"", "\"7\"", "\"3.40282347E+38\""), 1},
+        // More digits than a float holds: rounded within the float's own step, no warning.
+        {AllObject("9", "\"x\"", "\"7\"", "\"0.100000000001\""), 1},
+        {AllObject("10", "\"x\"", "\"7\"", "\"16777217\""), 1},
         {"", 0},
         {"// only a comment\r\n", 0},
         {"cRanged 1 {\r\n\tR = \"5\"\r\n}\r\n", 0},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "format/type_database.h"
 #include "format/value_node.h"
@@ -51,7 +52,7 @@ protected:
         objects_.Clear();
         CStringBufferA buffer;
         buffer.Assign(text.c_str());
-        bool inPlace = ParseObjects(objects_, database_, builtins_, buffer, errors_);
+        bool inPlace = ParseObjects(objects_, database_, builtins_, buffer, errors_, &warnings_);
         EXPECT_EQ(copied, inPlace) << text;
         EXPECT_EQ(copiedErrors, errors_.Data()) << text;
         EXPECT_EQ(copiedCount, objects_.Count()) << text;
@@ -59,9 +60,22 @@ protected:
         CObjectParser parser(database_, builtins_, buffer);
         CObjectList streamed;
         CStringBufferA streamErrors;
+        CStringBufferA streamWarnings;
+        objectLines_.clear();
         int status;
+        uint64_t before = 0;
         while ((status = parser.Next(streamed, streamErrors)) > 0) {
             EXPECT_STREQ(streamErrors.Data(), "") << text;
+            parser.TakeWarnings(streamWarnings);
+            // One line for each object the call appended.
+            EXPECT_EQ(parser.ObjectLines().Count(), streamed.Count() - before) << text;
+            for (uint64_t line : parser.ObjectLines()) {
+                objectLines_.push_back(line);
+            }
+            before = streamed.Count();
+        }
+        if (inPlace) {
+            EXPECT_STREQ(streamWarnings.Data(), warnings_.Data()) << text;
         }
         EXPECT_EQ(status == 0, inPlace) << text;
         EXPECT_EQ(std::string(streamErrors.Data()), errors_.Data()) << text;
@@ -79,6 +93,9 @@ protected:
     CTypeDatabase database_;
     CObjectList objects_;
     TStringBufferA<64> errors_;
+    // After a successful Parse: the warnings, and the line where each object starts.
+    TStringBufferA<64> warnings_;
+    std::vector<uint64_t> objectLines_;
 };
 
 TEST_F(TextParserTest, EmptyTextsYieldNoObjects)
@@ -199,6 +216,48 @@ TEST_F(TextParserTest, InlineObjectsJoinTheListAndAreReferencedById)
     EXPECT_EQ(links->FirstChild()->next->next->U32(), NameHash("Crate"));
 }
 
+TEST_F(TextParserTest, QuotedNamesStandForTypeAndFieldNames)
+{
+    // Names that are not identifiers, as the text writer quotes them.
+    CCompositeType* odd = database_.CreateTypeIfAbsent("odd type", 0);
+    AddField(odd, "caf\xE9", kHashCInt);
+    AddField(odd, "it's", kHashCPointer);
+    AddField(odd, "true", kHashCPointer, kUnboundedCount);
+    AddField(odd, "Sub", NameHash("cInner"));
+    ASSERT_TRUE(Parse("'odd type' 1 {\n"
+                      "  'caf\\xE9' = \"5\"\n"
+                      "  'it\\'s' = 'odd type' 2 { }\n"
+                      "  'true' = [ 'cInner' 3 { 'Value' = \"4\" } \"@9\" ]\n"
+                      "  Sub = { 'Value' = \"6\" }\n"
+                      "}\n"
+                      "'odd type' /* 7 */ 'Name' { }\n"));
+    ASSERT_EQ(objects_.Count(), 4u);
+    const uint32_t oddHash = NameHash("odd type");
+    EXPECT_EQ(objects_[0]->typeHash, oddHash);
+    EXPECT_EQ(objects_[1]->typeHash, oddHash);
+    EXPECT_EQ(objects_[1]->ObjectId(), 2u);
+    EXPECT_EQ(objects_[2]->typeHash, NameHash("cInner"));
+    EXPECT_EQ(objects_[3]->ObjectId(), NameHash("Name"));
+    const CValueNode* number = FindChild(objects_[0], NameHash("caf\xE9"));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->U32(), 5u);
+    const CValueNode* link = FindChild(objects_[0], NameHash("it's"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->U32(), 2u);
+    const CValueNode* links = FindChild(objects_[0], NameHash("true"));
+    ASSERT_NE(links, nullptr);
+    ASSERT_EQ(links->ChildCount(), 2u);
+    EXPECT_EQ(links->FirstChild()->U32(), 3u);
+
+    // The quoted name must still be a known one; a string stands for no name.
+    EXPECT_FALSE(Parse("'odd type' 1 { 'cafe' = \"5\" }"));
+    EXPECT_STREQ(errors_.Data(), "(0) Error: Unknown field odd type::cafe.\n");
+    EXPECT_FALSE(Parse("'no type' 1 { }"));
+    EXPECT_STREQ(errors_.Data(), "(0) Error: Unknown type: \"no type\".\n");
+    EXPECT_FALSE(Parse("\"odd type\" 1 { }"));
+    EXPECT_STREQ(errors_.Data(), "(0) Error: Expected identifier, got string.\n");
+}
+
 TEST_F(TextParserTest, BadTextsAndTheirMessages)
 {
     struct Case {
@@ -256,10 +315,86 @@ TEST_F(TextParserTest, ObjectsBeforeTheErrorStayInTheList)
     EXPECT_STREQ(errors_.Data(), "(1) Error: Unknown field cFoo::Bogus.\n");
 }
 
-TEST_F(TextParserTest, WarningsAreDroppedOnSuccess)
+TEST_F(TextParserTest, WarningsAreKeptApartFromErrors)
 {
-    EXPECT_TRUE(Parse("cItem 1 { Label = \"a\\qb\" }"));
+    // On success the message log is dropped, and its warnings are told apart.
+    EXPECT_TRUE(Parse("cItem 1 {\n Label = \"a\\qb\" }"));
     EXPECT_STREQ(errors_.Data(), "");
+    EXPECT_STREQ(warnings_.Data(), "(1) warning: Unrecognized escape sequence.\n");
+    // On failure the errors hold the lexer's warnings as before, not the changes.
+    EXPECT_FALSE(Parse("cItem 1 {\n Count = \"1.5\" Label = \"a\\qb\" }\n$"));
+    EXPECT_STREQ(errors_.Data(), "(1) warning: Unrecognized escape sequence.\n(2) Error: Invalid identifier\n");
+}
+
+TEST_F(TextParserTest, ChangesToWhatTheTextSaysAreWarnedOf)
+{
+    struct Case {
+        const char* text;
+        const char* warnings;
+    } cases[] = {
+        {"cItem 1 { Count = \"5\" }", ""},
+        {"cItem 1 {\n Count = \"2.5\" }", "(1) warning: cItem::Count: \"2.5\" is stored as \"2\" (only the integer part is read).\n"},
+        // An element is named by its place.
+        {"cItem 1 { Tags = [\n\"1\" \"2\"\n\"-4294967297\" ] }",
+         "(2) warning: cItem::Tags[2]: \"-4294967297\" is stored as \"-1\" (wrapped to 32 bits).\n"},
+        {"cItem 1 { Sub = { Value = \"1e10\" } }",
+         "(0) warning: cInner::Value: \"1e10\" is stored as \"1\" (only the integer part is read).\n"},
+        {"cItem 1 { Links = [ \"@-3\" ] }", "(0) warning: cItem::Links[0]: \"@-3\" is stored as \"@3\" (the sign is ignored).\n"},
+        // A field given twice, in a nested list as well; once in each of two elements is no repeat.
+        {"cItem 1 { Count = \"1\"\n Count = \"2\" }", "(1) warning: cItem::Count is given again; the value given first is the one stored.\n"},
+        {"cItem 1 { Subs = [ { Value = \"1\" } { Value = \"2\" } ] Sub = { Value = \"1\" Value = \"1\" } }",
+         "(0) warning: cInner::Value is given again; the value given first is the one stored.\n"},
+        // Zero characters: in a value, in an object's name.
+        {"cItem 1 { Label = \"a\\u0000\" }", "(0) warning: cItem::Label: \"a\\u0000\" is stored as \"a\" (\\u0000 dropped).\n"},
+        {"cFoo 'a\\u0000' {}", "(0) warning: Object ID 'a\\u0000' is stored as 'a' (\\u0000 dropped from the name).\n"},
+        {"cFoo -0 {} cFoo +7 {}", ""},
+        {"cFoo\n4294967296 {}", "(1) warning: Object ID 4294967296 is stored as 0 (wrapped to 32 bits).\n"},
+        // The value text's own lexer: its warnings name the value.
+        {"cItem 1 { Link = \"@'a\\\\qb'\" }", "(0) warning: cItem::Link: \"@'a\\\\qb'\": Unrecognized escape sequence.\n"},
+        // A long value is shortened, its line breaks escaped.
+        {"cItem 1 { Count = \"1.5     \n                                                                           \" }",
+         "(0) warning: cItem::Count: \"1.5     \\n                                                                      ... "
+         "is stored as \"1\" (only the integer part is read).\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Parse(c.text)) << c.text << errors_.Data();
+        EXPECT_STREQ(warnings_.Data(), c.warnings) << c.text;
+    }
+}
+
+TEST_F(TextParserTest, ObjectLinesAreWhereTheHeadersStand)
+{
+    ASSERT_TRUE(Parse("\ncFoo 1 {}\n\ncItem\n2 { Link = cFoo\n3 { } Links = [ cFoo 4 {} ] }\n cFoo 5 {}"));
+    EXPECT_EQ(objectLines_, (std::vector<uint64_t>{1, 3, 4, 5, 6}));
+}
+
+TEST_F(TextParserTest, TextThatIsNotUtf8)
+{
+    struct Case {
+        std::string text;
+        const char* errors;
+    } cases[] = {
+        {std::string("cFoo 1 {}\n\0 cFoo 2 {}", 20), "(1) Error: Zero byte in the text; the text must be UTF-8.\n"},
+        {"cFoo 1 {}\n\xFF cFoo 2 {}", "(1) Error: Byte 0xFF is not UTF-8; the text must be UTF-8.\n"},
+        {"\xFF\xFE" "c\0", "(0) Error: The text starts with a UTF-16 byte-order mark; it must be UTF-8.\n"},
+        {std::string("c\0F\0", 4), "(0) Error: The text has a zero byte at its start, as UTF-16 has; it must be UTF-8.\n"},
+    };
+    for (const Case& c : cases) {
+        CStringBufferA buffer;
+        buffer.Append(c.text.data(), c.text.size());
+        objects_.Clear();
+        EXPECT_FALSE(ParseObjects(objects_, database_, builtins_, buffer, errors_)) << c.text;
+        EXPECT_STREQ(errors_.Data(), c.errors) << c.text;
+        CObjectParser parser(database_, builtins_, buffer);
+        CObjectList streamed;
+        CStringBufferA streamErrors;
+        while (parser.Next(streamed, streamErrors) > 0) {
+        }
+        EXPECT_STREQ(streamErrors.Data(), c.errors) << c.text;
+    }
+    // Bytes that are not UTF-8 in comments are comment text; a UTF-8 byte-order mark starts a text.
+    EXPECT_TRUE(Parse("\xEF\xBB\xBF// caf\xE9\ncFoo 1 {} /* \xFF */ cFoo 2 {}"));
+    EXPECT_EQ(objects_.Count(), 2u);
 }
 
 // A chain of composite field lists `levels` deep: the object's own list is level 1.

@@ -85,11 +85,16 @@ TEST(PrimitiveBinary, IntegerForms)
         {"cByte", MakeField(kEncodingVarUInt, true), {200}, {{5, 8}, {8, 200}}, {}},
         {"cByte", MakeField(kEncodingVarUInt), {5}, {{5, 3}, {3, 5}}, {}},
         {"cByte", MakeField(kEncodingVarUInt), {0}, {{5, 0}}, {}},
+        // A signed byte writes its own 8 bits: -56 is the varuint 200, -1 is 255.
+        {"cByte", MakeField(kEncodingVarUInt), {0xC8}, {{5, 8}, {8, 200}}, {}},
+        {"cByte", MakeField(kEncodingVarUInt), {0xFF}, {{5, 8}, {8, 255}}, {}},
         {"cShort", MakeField(0), {0xBEEF}, {{16, 0xBEEF}}, {}},
         // -1000..1000 step 10: s = 200 + 5, 8 bits; -5 is step 99, read back as -10.
         {"cShort", IntRangeField(-1000, 1000, 10), {0xFFFB}, {{8, 99}}, {0xFFF6}},
         {"cShort", IntRangeField(0, 60000, 1, true), {50000}, {{16, 50000}}, {}},
         {"cShort", MakeField(kEncodingVarUInt, true), {0x8000}, {{5, 16}, {16, 0x8000}}, {}},
+        {"cShort", MakeField(kEncodingVarUInt), {0x8000}, {{5, 16}, {16, 0x8000}}, {}},
+        {"cShort", MakeField(kEncodingVarUInt), {0xFFFE}, {{5, 16}, {16, 0xFFFE}}, {}},
         {"cInt", MakeField(0), {0x80000001u}, {{32, 0x80000001u}}, {}},
         {"cInt", IntRangeField(-100, 100, 1), {0xFFFFFF9Cu}, {{8, 0}}, {}},
         // The whole 32-bit range: max - min wraps to -1, 32 bits; 0 is step 2^31.
@@ -220,10 +225,9 @@ TEST(PrimitiveBinary, RefusedEncodingsAndValues)
         {"cFloat", MakeField(1), 0},
         {"cVector3", MakeField(7), 0},
         {"cQuat", MakeField(4), 0},
-        // Encoding 3 cannot hold a bit length of 32.
-        {"cByte", MakeField(kEncodingVarUInt), 0xFF},
-        {"cShort", MakeField(kEncodingVarUInt), 0x8000},
+        // Encoding 3 cannot hold a bit length of 32: a negative cInt.
         {"cInt", MakeField(kEncodingVarUInt), 0x80000000u},
+        {"cInt", MakeField(kEncodingVarUInt), 0xFFFFFFFFu},
         // A step of 0 encodes nothing.
         {"cByte", IntRangeField(0, 10, 0, true), 1},
         {"cInt", IntRangeField(-5, 10, 0), 1},

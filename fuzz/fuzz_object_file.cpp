@@ -1,6 +1,9 @@
 // Fuzz target: an object file as gentext reads it: the header, its own type table, the
 // objects, the supplementary types and the text, with a small name dictionary installed
-// so that names, escapes and comments are printed too.
+// so that names, escapes and comments are printed too. The objects are read both whole
+// (a list, then its text) and as gentext streams them (a pass that keeps nothing, then
+// one object at a time, printed and released): both must refuse the same data for the
+// same reason, and accept the rest with the same objects and the same text.
 #include <cstdint>
 #include <cstring>
 
@@ -48,6 +51,43 @@ void FillTable(StringTable& table, const char* const* texts, int count)
 const char* const kTexts[] = {"one", "two\nlines", "\xc3\xa9t\xc3\xa9", "bad \xff byte", "", "six", "seven",
                               "eight", "hash 0x12345", "hash 0x12346", "hash 0x12347"};
 
+// The streamed pass that keeps nothing agrees with the whole list: the same IDs and types
+// up to the same end, and the same refusal.
+void CheckSkipPass(const uint8_t* data, uint64_t size, const CTypeDatabase& database,
+                   const CBuiltinTypeMap& builtins, const CObjectList& objects, ELoadFailure failure)
+{
+    CBitReader reader(data, size);
+    CObjectReader skipping(database, builtins, reader);
+    uint64_t count = 0;
+    uint32_t id = 0;
+    uint32_t type = 0;
+    while (skipping.Skip(&id, &type)) {
+        FUZZ_CHECK(count < objects.Count());
+        FUZZ_CHECK(objects[count]->ObjectId() == id && objects[count]->typeHash == type);
+        ++count;
+    }
+    FUZZ_CHECK(skipping.Failure() == failure);
+    FUZZ_CHECK(count == objects.Count());
+}
+
+// The text of the objects read again one at a time, each released once printed.
+bool StreamText(const uint8_t* data, uint64_t size, const CTypeDatabase& database, const CBuiltinTypeMap& builtins,
+                uint64_t maxLength, CStringBufferA& out)
+{
+    CNodePoolHold hold;
+    CBitReader reader(data, size);
+    CObjectReader objects(database, builtins, reader);
+    CTextWriter writer(database, builtins, out, maxLength);
+    while (CValueNode* object = objects.Next()) {
+        bool written = writer.WriteObject(*object);
+        DestroyNode(object);
+        if (!written) {
+            return false;
+        }
+    }
+    return !objects.Failed();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -62,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The text buffer lives across runs: its 128 MiB reservation is made once, not once a
     // run (the sanitizer would poison and unpoison it every time).
     static CStringBufferA text;
+    static CStringBufferA streamed;
     // Declared in gentext's order, so that they are released in the reverse order.
     CTypeDatabase database;
     CObjectIndex objectsById(database);
@@ -80,14 +121,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     FUZZ_CHECK(tableSize <= available);
-    CBitReader reader(table + tableSize, available - tableSize);
-    if (!LoadObjects(objects, database, builtins, reader)) {
+    const uint8_t* objectData = table + tableSize;
+    uint64_t objectSize = available - tableSize;
+    CBitReader reader(objectData, objectSize);
+    ELoadFailure failure = ELoadFailure::kNone;
+    bool loaded = LoadObjects(objects, database, builtins, reader, &failure);
+    CheckSkipPass(objectData, objectSize, database, builtins, objects, failure);
+    if (!loaded) {
         return 0;
     }
     FUZZ_CHECK(reader.BitsLeft() < 32);
     AddSupplementaryTypes(database);
     objectsById.Build(objects);
-    GenerateText(objects, database, builtins, text);
+    // A limit that small files may pass, so that both paths stop at it (and a few bytes
+    // that print megabytes stay quick), where they must stop alike.
+    uint64_t maxLength = 64 * size;
+    bool printed = GenerateText(objects, database, builtins, text, maxLength);
     FUZZ_CHECK(std::strlen(text.Data()) <= text.Length());
+    bool streamedOk = StreamText(objectData, objectSize, database, builtins, maxLength, streamed);
+    FUZZ_CHECK(streamedOk == printed);
+    FUZZ_CHECK(streamed.Length() == text.Length() && std::memcmp(streamed.Data(), text.Data(), text.Length()) == 0);
     return 0;
 }

@@ -6,8 +6,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "data/type_library.h"
+#include "data/type_table.h"
 #include "names/name_hash.h"
 #include "types/builtin_type.h"
 #include "format/type_hashes.h"
@@ -58,24 +60,6 @@ CFieldDesc* AddField(CCompositeType& type, const char* name, uint32_t typeHash, 
     return field;
 }
 
-// The unsigned flag as reading a table derives it.
-bool IsUnsignedRange(const CFieldDesc& field)
-{
-    if (field.encoding != kEncodingIntRange || field.intRange.minimum < 0) {
-        return false;
-    }
-    switch (field.typeHash) {
-    case kHashCByte:
-        return field.intRange.maximum >= 127;
-    case kHashCShort:
-        return field.intRange.maximum > 32767;
-    case kHashCInt:
-        return static_cast<uint32_t>(field.intRange.maximum) > 0x7FFFFFFFu;
-    default:
-        return false;
-    }
-}
-
 void AddValueType(CTypeDatabase& database, const CBuiltinType& builtin, const CVariant& variant)
 {
     char name[96];
@@ -94,7 +78,6 @@ void AddValueType(CTypeDatabase& database, const CBuiltinType& builtin, const CV
         field->encoding = variant.encoding;
         field->intRange = variant.intRange;
         field->floatRange = variant.floatRange;
-        field->isUnsigned = IsUnsignedRange(*field);
     }
 }
 
@@ -110,7 +93,9 @@ const char* FuzzVariantSuffix(unsigned variant)
     return variant < sizeof kVariants / sizeof kVariants[0] ? kVariants[variant].suffix : nullptr;
 }
 
-void BuildFuzzSchema(CTypeDatabase& database)
+namespace {
+
+void AddSchemaTypes(CTypeDatabase& database)
 {
     for (const CBuiltinType* builtin = BuiltinTypeRegistryHead(); builtin != nullptr; builtin = builtin->Next()) {
         for (const CVariant& variant : kVariants) {
@@ -157,4 +142,20 @@ void BuildFuzzSchema(CTypeDatabase& database)
         AddField(*holder, "node", NameHash("Node"), 0);
     }
     AddSupplementaryTypes(database);
+}
+
+}  // namespace
+
+void BuildFuzzSchema(CTypeDatabase& database)
+{
+    // Written as a table and read back, so that every field is what reading a table makes
+    // of it (the unsigned flag among others).
+    CTypeDatabase written;
+    AddSchemaTypes(written);
+    CByteBuffer table;
+    uint64_t size = WriteTypeTable(written, table);
+    if (size == 0 || ReadTypeTable(database, table.Data(), size) != size) {
+        std::fprintf(stderr, "the fuzz schema does not read back as a table\n");
+        std::abort();
+    }
 }

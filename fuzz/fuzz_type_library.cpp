@@ -1,5 +1,6 @@
 // Fuzz target: a type library file through ReadTypeLibrary; whatever reads is written
-// back as a library and read again, and must give the same types.
+// back by WriteTypeLibrary and read again, and must give the same types; written once
+// more, it must give the same bytes.
 #include <cstdint>
 #include <cstring>
 
@@ -53,13 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     AddSupplementaryTypes(database);
 
-    // The library image as WriteTypeLibrary builds it after its 16 MiB reservation, which
-    // would only slow every run down: the magic, then the table.
     CByteBuffer image;
-    FUZZ_CHECK(image.Grow(4));
-    std::memcpy(image.Data(), "BILT", 4);
-    image.SetUsed(4);
-    FUZZ_CHECK(WriteTypeTable(database, image) != 0);
+    FUZZ_CHECK(WriteTypeLibrary(database, image));
+    FUZZ_CHECK(IsTypeLibraryImage(image));
 
     CTypeDatabase again;
     FUZZ_CHECK(ReadTypeLibrary(again, image));
@@ -67,5 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint64_t i = 0; i < database.Count(); ++i) {
         FUZZ_CHECK(SameType(*database.TypeAt(i), *again.TypeAt(i)));
     }
+    CByteBuffer second;
+    FUZZ_CHECK(WriteTypeLibrary(again, second));
+    FUZZ_CHECK(second.Used() == image.Used() && std::memcmp(second.Data(), image.Data(), image.Used()) == 0);
     return 0;
 }

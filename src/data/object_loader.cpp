@@ -7,6 +7,13 @@
 
 namespace {
 
+// A load creates at most this many nodes per bit of object data, plus kNodeAllowance:
+// values that take no bits (field-less composites, empty ranges) cannot make a few bytes
+// ask for unbounded memory. The allowance (48 MiB of nodes) leaves room for files whose
+// deep nesting of small values needs more nodes than bits.
+constexpr uint64_t kNodesPerBit = 2;
+constexpr uint64_t kNodeAllowance = 1u << 20;
+
 // What every level of one load shares; passed by reference so that a level's frame
 // stays small (kMaxNesting levels must fit any thread's stack).
 // A load that keeps nothing reads every value into one scratch node, which no tree
@@ -17,16 +24,41 @@ struct CLoadContext {
     CBitReader& reader;
     uint64_t nodesLeft;
     bool keep;
-    CValueNode scratch;
+    CValueNode* scratch;  // the one node of a load that keeps nothing
+    ELoadFailure failure = ELoadFailure::kNone;
 };
 
+// Records why the load fails (the first reason met) and gives false.
+bool Refuse(CLoadContext& context, ELoadFailure failure)
+{
+    if (context.failure == ELoadFailure::kNone) {
+        context.failure = failure;
+    }
+    return false;
+}
+
+// Data that ran out is the reason whenever the reader has failed.
+bool RefuseValue(CLoadContext& context, ELoadFailure otherwise)
+{
+    return Refuse(context, context.reader.Failed() ? ELoadFailure::kDataEnds : otherwise);
+}
+
+// The reason a load that gave false recorded. Every path that refuses records one; a
+// refusal without one still counts as a failure, never as the end of the data.
+ELoadFailure FailureOf(const CLoadContext& context)
+{
+    return context.failure != ELoadFailure::kNone ? context.failure : ELoadFailure::kUnreadableValue;
+}
+
+// A node for the next value; null, the failure recorded, once the budget is spent.
 CValueNode* TakeNode(CLoadContext& context)
 {
     if (context.nodesLeft == 0) {
+        Refuse(context, ELoadFailure::kNodeBudget);
         return nullptr;
     }
     --context.nodesLeft;
-    return context.keep ? NewNode() : &context.scratch;
+    return context.keep ? NewNode() : context.scratch;
 }
 
 // Hangs a new node under its parent, when the load keeps its nodes.
@@ -51,7 +83,7 @@ bool ReadBuiltinValue(CLoadContext& context, CValueNode* parent, const CBuiltinT
     if (!context.keep) {
         ReleasePayload(*value);
     }
-    return read;
+    return read || RefuseValue(context, ELoadFailure::kUnreadableValue);
 }
 
 bool ReadFields(CLoadContext& context, CValueNode* node, const CCompositeType& type, uint32_t depth);
@@ -83,7 +115,7 @@ bool ReadArray(CLoadContext& context, CValueNode* node, const CFieldDesc& field,
 {
     uint32_t count = context.reader.ReadVarUInt();
     if (context.reader.Failed()) {
-        return false;
+        return Refuse(context, ELoadFailure::kDataEnds);
     }
     CValueNode* array = TakeNode(context);
     if (array == nullptr) {
@@ -96,7 +128,7 @@ bool ReadArray(CLoadContext& context, CValueNode* node, const CFieldDesc& field,
     }
     const auto [builtin, elementType] = FindFieldType(context.builtinTypes, context.database, field.typeHash);
     if (builtin == nullptr && elementType == nullptr) {
-        return false;
+        return Refuse(context, ELoadFailure::kUnknownFieldType);
     }
     // The elements of one field all take the same number of bits or all take some: a
     // field's encoding fixes a built-in value's width or makes it variable (and at least
@@ -110,7 +142,7 @@ bool ReadArray(CLoadContext& context, CValueNode* node, const CFieldDesc& field,
         return false;
     }
     if (context.reader.Position() != before && count - 1 > context.reader.BitsLeft()) {
-        return false;
+        return Refuse(context, ELoadFailure::kArrayTooLong);
     }
     for (uint32_t i = 1; i < count; ++i) {
         if (!ReadElement(context, array, field, builtin, elementType, depth)) {
@@ -126,7 +158,7 @@ bool ReadFields(CLoadContext& context, CValueNode* node, const CCompositeType& t
     // A type that contains itself through single fields reads no bits from one level to
     // the next; the nesting limit ends it like any other over-deep data.
     if (depth > kMaxNesting) {
-        return false;
+        return Refuse(context, ELoadFailure::kTooDeep);
     }
     for (const CFieldDesc& field : type.fields) {
         if (field.IsArray()) {
@@ -142,12 +174,14 @@ bool ReadFields(CLoadContext& context, CValueNode* node, const CCompositeType& t
             }
             continue;
         }
-        if (fieldType == nullptr ||
-            !ReadCompositeValue(context, node, *fieldType, field.typeHash, field.nameHash, depth)) {
+        if (fieldType == nullptr) {
+            return Refuse(context, ELoadFailure::kUnknownFieldType);
+        }
+        if (!ReadCompositeValue(context, node, *fieldType, field.typeHash, field.nameHash, depth)) {
             return false;
         }
     }
-    return !context.reader.Failed();
+    return !context.reader.Failed() || Refuse(context, ELoadFailure::kDataEnds);
 }
 
 }  // namespace
@@ -180,9 +214,12 @@ bool ReadObject(CLoadContext& context, CValueNode** object, uint32_t* typeHashRe
         *typeHashRead = typeHash;
         *objectIdRead = objectId;
     }
+    if (reader.Failed()) {
+        return Refuse(context, ELoadFailure::kDataEnds);
+    }
     const CCompositeType* type = context.database.Find(typeHash);
-    if (reader.Failed() || type == nullptr) {
-        return false;
+    if (type == nullptr) {
+        return Refuse(context, ELoadFailure::kUnknownObjectType);
     }
     CValueNode* node = TakeNode(context);
     if (node == nullptr) {
@@ -195,31 +232,6 @@ bool ReadObject(CLoadContext& context, CValueNode** object, uint32_t* typeHashRe
 
 }  // namespace
 
-bool LoadObjects(CObjectList& list, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
-                 CBitReader& reader)
-{
-    CNodePoolHold hold;
-    list.Clear();
-    CLoadContext context{database, builtinTypes, reader, kNodesPerBit * reader.BitsLeft() + kNodeAllowance, true, {}};
-    while (reader.BitsLeft() >= 32) {
-        CValueNode* object = nullptr;
-        bool read = ReadObject(context, &object);
-        if (object == nullptr) {
-            list.Clear();
-            return false;
-        }
-        if (!list.Append(object)) {
-            DestroyNode(object);
-            list.Clear();
-            return false;
-        }
-        if (!read) {
-            return false;
-        }
-    }
-    return true;
-}
-
 CObjectReader::CObjectReader(const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes, CBitReader& reader)
     : database_(database),
       builtinTypes_(builtinTypes),
@@ -230,17 +242,17 @@ CObjectReader::CObjectReader(const CTypeDatabase& database, const CBuiltinTypeMa
 
 CValueNode* CObjectReader::Next()
 {
-    if (failed_ || reader_.BitsLeft() < 32) {
+    if (Failed() || reader_.BitsLeft() < 32) {
         return nullptr;
     }
     CNodePoolHold hold;
-    CLoadContext context{database_, builtinTypes_, reader_, nodesLeft_, true, {}};
+    CLoadContext context{database_, builtinTypes_, reader_, nodesLeft_, true, nullptr};
     CValueNode* object = nullptr;
     bool read = ReadObject(context, &object);
     nodesLeft_ = context.nodesLeft;
     if (!read) {
         DestroyNode(object);
-        failed_ = true;
+        failure_ = FailureOf(context);
         return nullptr;
     }
     return object;
@@ -248,16 +260,58 @@ CValueNode* CObjectReader::Next()
 
 bool CObjectReader::Skip(uint32_t* objectId, uint32_t* typeHash)
 {
-    if (failed_ || reader_.BitsLeft() < 32) {
+    if (Failed() || reader_.BitsLeft() < 32) {
         return false;
     }
-    CLoadContext context{database_, builtinTypes_, reader_, nodesLeft_, false, {}};
+    CValueNode scratch{};
+    CLoadContext context{database_, builtinTypes_, reader_, nodesLeft_, false, &scratch};
     CValueNode* object = nullptr;
     bool read = ReadObject(context, &object, typeHash, objectId);
     nodesLeft_ = context.nodesLeft;
     if (!read) {
-        failed_ = true;
+        failure_ = FailureOf(context);
         return false;
     }
     return true;
+}
+
+bool LoadObjects(CObjectList& list, const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes,
+                 CBitReader& reader, ELoadFailure* failure)
+{
+    list.Clear();
+    CObjectReader objects(database, builtinTypes, reader);
+    while (CValueNode* object = objects.Next()) {
+        if (!list.Append(object)) {
+            DestroyNode(object);
+            list.Clear();
+            return false;
+        }
+    }
+    if (failure != nullptr) {
+        *failure = objects.Failure();
+    }
+    return !objects.Failed();
+}
+
+const char* LoadFailureName(ELoadFailure failure)
+{
+    switch (failure) {
+    case ELoadFailure::kNone:
+        return "none";
+    case ELoadFailure::kDataEnds:
+        return "data ends inside an object";
+    case ELoadFailure::kUnknownObjectType:
+        return "unknown object type";
+    case ELoadFailure::kUnknownFieldType:
+        return "unknown field type";
+    case ELoadFailure::kUnreadableValue:
+        return "unreadable value";
+    case ELoadFailure::kArrayTooLong:
+        return "array longer than the data";
+    case ELoadFailure::kNodeBudget:
+        return "node budget spent";
+    case ELoadFailure::kTooDeep:
+        return "nesting too deep";
+    }
+    return "?";
 }

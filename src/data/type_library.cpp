@@ -9,9 +9,6 @@
 
 namespace {
 
-// A library image is built in one block of this size, so that writing it rarely grows.
-constexpr uint64_t kLibraryReserve = uint64_t{16} << 20;
-
 constexpr uint32_t kCommandEventPairSignature = 0x59BB8F5Du;
 constexpr uint32_t kRagdollPartialControllerEntrySignature = 0xFAC1E6B6u;
 
@@ -45,8 +42,8 @@ bool ReadTypeLibrary(CTypeDatabase& database, const CByteBuffer& file)
 
 bool WriteTypeLibrary(const CTypeDatabase& database, CByteBuffer& buffer)
 {
-    // The large reservation is a convenience; only the four bytes of the magic must exist.
-    buffer.Grow(kLibraryReserve);
+    // The bit writer keeps the bits around each field as they are: the buffer starts out
+    // zero, and grows zero.
     buffer.ZeroAll();
     if (!buffer.Grow(4)) {
         return false;

@@ -1,7 +1,10 @@
 // TArray growth, THashMap buckets and order, the block pool and the recursive lock.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "base/array.h"
 #include "base/block_pool.h"
@@ -64,21 +67,30 @@ TEST(HashMap, MovesStringValuesWhenGrowing)
     }
 }
 
-TEST(BlockPool, CarvesBlocksAndReusesLastReleased)
+TEST(BlockPool, SlotsAreAlignedApartAndReused)
 {
     struct Slot {
         char bytes[40];
     };
     TBlockPool<Slot, 4> pool;
-    void* slots[5];
-    for (void*& slot : slots) {
-        slot = pool.Allocate();
+    // More slots than two blocks hold: each is aligned and overlaps no other.
+    std::vector<Slot*> slots;
+    for (int i = 0; i < 9; ++i) {
+        Slot* slot = static_cast<Slot*>(pool.Allocate());
         ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(slot) % 8, 0u) << i;
+        std::memset(slot->bytes, i + 1, sizeof slot->bytes);
+        slots.push_back(slot);
     }
-    // The first four come from one block in address order; the fifth from a second block.
-    EXPECT_EQ(static_cast<char*>(slots[1]) - static_cast<char*>(slots[0]), 40);
-    EXPECT_EQ(static_cast<char*>(slots[3]) - static_cast<char*>(slots[0]), 120);
+    for (int i = 0; i < 9; ++i) {
+        for (char byte : slots[i]->bytes) {
+            ASSERT_EQ(byte, static_cast<char>(i + 1)) << "slot " << i << " was written through another";
+        }
+    }
+    // A released slot is handed out again, the last released first.
     pool.Release(slots[2]);
+    pool.Release(slots[7]);
+    EXPECT_EQ(pool.Allocate(), slots[7]);
     EXPECT_EQ(pool.Allocate(), slots[2]);
 }
 

@@ -187,59 +187,60 @@ TEST(LoadObjects, RefusesInvalidData)
 {
     struct Case {
         const char* what;
+        ELoadFailure reason;
         std::function<void(CTypeDatabase&, Bits&)> build;
     };
     const Case cases[] = {
-        {"data ends inside the object header",
+        {"data ends inside the object header", ELoadFailure::kDataEnds,
          [](CTypeDatabase& db, Bits& bits) {
              db.CreateTypeIfAbsent("cA", 0);
              bits.Put(NameHash("cA"), 32).Put(7, 16);
          }},
-        {"data ends inside a value",
+        {"data ends inside a value", ELoadFailure::kDataEnds,
          [](CTypeDatabase& db, Bits& bits) {
              AddField(db.CreateTypeIfAbsent("cA", 0), "x", kHashCInt);
              bits.Put(NameHash("cA"), 32).Put(7, 32).Put(5, 16);
          }},
-        {"object type unknown",
+        {"object type unknown", ELoadFailure::kUnknownObjectType,
          [](CTypeDatabase& db, Bits& bits) {
              db.CreateTypeIfAbsent("cA", 0);
              bits.Put(NameHash("cB"), 32).Put(7, 32);
          }},
-        {"object of a built-in type",
+        {"object of a built-in type", ELoadFailure::kUnknownObjectType,
          [](CTypeDatabase&, Bits& bits) { bits.Put(kHashCInt, 32).Put(7, 32).Put(5, 32); }},
-        {"field type unknown",
+        {"field type unknown", ELoadFailure::kUnknownFieldType,
          [](CTypeDatabase& db, Bits& bits) {
              AddField(db.CreateTypeIfAbsent("cA", 0), "x", NameHash("cNowhere"));
              bits.Put(NameHash("cA"), 32).Put(7, 32).Put(0, 32);
          }},
-        {"array element type unknown",
+        {"array element type unknown", ELoadFailure::kUnknownFieldType,
          [](CTypeDatabase& db, Bits& bits) {
              AddField(db.CreateTypeIfAbsent("cA", 0), "x", NameHash("cNowhere"), kUnboundedCount);
              bits.Put(NameHash("cA"), 32).Put(7, 32).Var(1).Put(0, 32);
          }},
-        {"encoding the type does not read",
+        {"encoding the type does not read", ELoadFailure::kUnreadableValue,
          [](CTypeDatabase& db, Bits& bits) {
              AddField(db.CreateTypeIfAbsent("cA", 0), "x", kHashCFloat, 0, 5);
              bits.Put(NameHash("cA"), 32).Put(7, 32).Put(0, 32);
          }},
-        {"array count beyond the remaining bits (elements of one bit)",
+        {"array count beyond the remaining bits (elements of one bit)", ELoadFailure::kArrayTooLong,
          [](CTypeDatabase& db, Bits& bits) {
              AddField(db.CreateTypeIfAbsent("cA", 0), "x", kHashCBool, kUnboundedCount);
              bits.Put(NameHash("cA"), 32).Put(7, 32).Var(40).Put(0, 32);
          }},
-        {"more field-less elements than the node budget",
+        {"more field-less elements than the node budget", ELoadFailure::kNodeBudget,
          [](CTypeDatabase& db, Bits& bits) {
              CCompositeType* empty = db.CreateTypeIfAbsent("cEmpty", 0);
              AddField(db.CreateTypeIfAbsent("cA", 0), "x", empty->nameHash, kUnboundedCount);
              bits.Put(NameHash("cA"), 32).Put(7, 32).Var(0x7FFFFFFF).Put(0, 32);
          }},
-        {"type containing itself",
+        {"type containing itself", ELoadFailure::kTooDeep,
          [](CTypeDatabase& db, Bits& bits) {
              CCompositeType* self = db.CreateTypeIfAbsent("cSelf", 0);
              AddField(self, "again", self->nameHash);
              bits.Put(self->nameHash, 32).Put(7, 32).Put(0, 32);
          }},
-        {"two types containing each other",
+        {"two types containing each other", ELoadFailure::kTooDeep,
          [](CTypeDatabase& db, Bits& bits) {
              CCompositeType* a = db.CreateTypeIfAbsent("cA", 0);
              CCompositeType* b = db.CreateTypeIfAbsent("cB", 0);
@@ -247,7 +248,7 @@ TEST(LoadObjects, RefusesInvalidData)
              AddField(b, "a", a->nameHash);
              bits.Put(a->nameHash, 32).Put(7, 32).Put(0, 32);
          }},
-        {"zero-bit values doubling at every level",
+        {"zero-bit values doubling at every level", ELoadFailure::kNodeBudget,
          [](CTypeDatabase& db, Bits& bits) {
              // Level k holds two values of level k - 1; level 0 has no fields. One object
              // of level 40 would be 2^41 nodes read from no bits at all.
@@ -266,7 +267,18 @@ TEST(LoadObjects, RefusesInvalidData)
         Bits bits;
         c.build(database, bits);
         CObjectList list;
-        EXPECT_FALSE(Load(list, database, bits)) << c.what;
+        ELoadFailure reason = ELoadFailure::kNone;
+        CBitReader reader(bits.buffer.Data(), bits.buffer.Used());
+        EXPECT_FALSE(LoadObjects(list, database, TestTypeMap(), reader, &reason)) << c.what;
+        EXPECT_STREQ(LoadFailureName(reason), LoadFailureName(c.reason)) << c.what;
+        // The pass that keeps nothing refuses the same data for the same reason.
+        CBitReader skipReader(bits.buffer.Data(), bits.buffer.Used());
+        CObjectReader skipping(database, TestTypeMap(), skipReader);
+        uint32_t id = 0;
+        uint32_t type = 0;
+        while (skipping.Skip(&id, &type)) {
+        }
+        EXPECT_STREQ(LoadFailureName(skipping.Failure()), LoadFailureName(c.reason)) << c.what << " (skipped)";
     }
 }
 
@@ -363,8 +375,10 @@ TEST(ObjectReader, ReadsTheSameObjectsOneAtATimeAndStopsAtTheFirstInvalidOne)
     }
     EXPECT_EQ(bad.Next(), nullptr);
     EXPECT_TRUE(bad.Failed());
+    EXPECT_EQ(bad.Failure(), ELoadFailure::kUnknownObjectType);
     EXPECT_EQ(bad.Next(), nullptr) << "a failed reader stays failed";
     EXPECT_FALSE(Load(list, database, bits));
+    EXPECT_EQ(list.Count(), 3u) << "the objects before the invalid one stay for the caller to clear";
     CBitReader badSkipReader(bits.buffer.Data(), bits.buffer.Used());
     CObjectReader badSkip(database, TestTypeMap(), badSkipReader);
     int skipped = 0;

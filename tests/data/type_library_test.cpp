@@ -108,9 +108,10 @@ TEST(TypeLibrary, WriteReplacesTheBufferAndReportsFailure)
     CTypeDatabase empty;
     ASSERT_TRUE(WriteTypeLibrary(empty, file));
     EXPECT_EQ(file.Used(), 8u);
-    EXPECT_GE(file.Capacity(), 0x1000000u);
-    const uint8_t image[9] = {'B', 'I', 'L', 'T', 0, 0, 0, 0, 0};
-    EXPECT_EQ(std::memcmp(file.Data(), image, 9), 0);
+    // Nothing of the old content is left, past the image either.
+    ASSERT_GE(file.Capacity(), 12u);
+    const uint8_t image[12] = {'B', 'I', 'L', 'T', 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(file.Data(), image, 12), 0);
 
     CTypeDatabase bad;
     CCompositeType* type = bad.CreateTypeIfAbsent("cA", 0);

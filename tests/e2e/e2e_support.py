@@ -118,6 +118,21 @@ def is_root():
     return hasattr(os, "geteuid") and os.geteuid() == 0
 
 
+def read(path):
+    """A file's bytes."""
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    """Writes the bytes to the file, making its folder first when it lacks one."""
+    folder = os.path.dirname(path)
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def expect(condition, message):
     if not condition:
         raise AssertionError(message)

@@ -4,7 +4,7 @@ same; and the library put to use by genbin."""
 import os
 
 import vlmfixtures as vf
-from e2e_support import expect, expect_run
+from e2e_support import expect, expect_run, read, write
 
 CPOINTER = vf.name_hash("cPointer")
 UNBOUNDED = vf.UNBOUNDED
@@ -73,17 +73,6 @@ def _library(types):
     return vf.type_library(list(vf.database(types).values()))
 
 
-def _write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as out:
-        out.write(data)
-
-
-def _read(path):
-    with open(path, "rb") as source:
-        return source.read()
-
-
 def _success(name):
     return b"Successfully generated \"" + name.encode() + b"\".\n"
 
@@ -104,13 +93,13 @@ def test_buildtlib_without_object_files(tool):
     # A folder without object files still gives its library, with a warning: files
     # that are not named *.bin, or lack the object header, do not count.
     os.makedirs(tool.path("empty", "nothing here"))
-    _write(tool.path("empty", "readme.txt"), _object_file([_type("cText", 1, [])]))
-    _write(tool.path("empty", "nothing here", "fake.bin"), b"\0\0\0\0v001" + vf.type_table([]))
+    write(tool.path("empty", "readme.txt"), _object_file([_type("cText", 1, [])]))
+    write(tool.path("empty", "nothing here", "fake.bin"), b"\0\0\0\0v001" + vf.type_table([]))
     for folder in ("empty", "empty/"):
         with tool.row(folder=folder):
             expect_run(tool, ["buildtlib", folder, "out.tl"], 0, _success("out.tl"),
                        b"Warning: no object files found in \"" + folder.encode() + b"\".\n")
-            written = _read(tool.path("out.tl"))
+            written = read(tool.path("out.tl"))
             expect(written == library, "%s: library %s" % (folder, written.hex()))
 
 
@@ -118,16 +107,16 @@ def test_buildtlib_game_folder_that_cannot_be_opened(tool):
     # A mistyped folder, or a file given as the folder, fails and leaves a good library
     # as it was, and writes none where there was none.
     os.makedirs(tool.path("game"))
-    _write(tool.path("game", "one.bin"), _object_file([_type("cOne", 7, [_field("v")])]))
-    _write(tool.path("game.bin"), _object_file([_type("cOne", 7, [_field("v")])]))
+    write(tool.path("game", "one.bin"), _object_file([_type("cOne", 7, [_field("v")])]))
+    write(tool.path("game.bin"), _object_file([_type("cOne", 7, [_field("v")])]))
     expect_run(tool, ["buildtlib", "game"], 0, _success("VLM.tl"))
-    good = _read(tool.path("VLM.tl"))
+    good = read(tool.path("VLM.tl"))
     for folder in ("gmae", os.path.join("gmae", "levels"), "game.bin", "game.bin/", "game/one.bin",
                    tool.path("no such folder")):
         with tool.row(folder=folder):
             failed = b"Failed to open game folder \"" + folder.encode() + b"\".\n"
             expect_run(tool, ["buildtlib", folder], 1, failed)
-            expect(_read(tool.path("VLM.tl")) == good, "%s: the library is left as it was" % folder)
+            expect(read(tool.path("VLM.tl")) == good, "%s: the library is left as it was" % folder)
             expect_run(tool, ["buildtlib", folder, "new.tl"], 1, failed)
             expect(not os.path.exists(tool.path("new.tl")), "%s: no library written" % folder)
     expect(sorted(os.listdir(tool.work)) == ["VLM.tl", "game", "game.bin"], "no stray files")
@@ -135,12 +124,12 @@ def test_buildtlib_game_folder_that_cannot_be_opened(tool):
 
 def test_buildtlib_default_output_and_extra_arguments(tool):
     os.makedirs(tool.path("game"))
-    _write(tool.path("game", "one.bin"), _object_file([_type("cOne", 7, [_field("v")])]))
+    write(tool.path("game", "one.bin"), _object_file([_type("cOne", 7, [_field("v")])]))
     expect_run(tool, ["buildtlib", "game"], 0, _success("VLM.tl"))
-    expect(_read(tool.path("VLM.tl")) == _library([_type("cOne", 7, [_field("v")])]), "VLM.tl in the current folder")
+    expect(read(tool.path("VLM.tl")) == _library([_type("cOne", 7, [_field("v")])]), "VLM.tl in the current folder")
     expect(not os.path.exists(tool.side("VLM.tl")), "nothing written beside the executable")
     expect_run(tool, ["buildtlib", "game", "second.tl", "ignored"], 0, _success("second.tl"))
-    expect(_read(tool.path("second.tl")) == _read(tool.path("VLM.tl")), "extra arguments are ignored")
+    expect(read(tool.path("second.tl")) == read(tool.path("VLM.tl")), "extra arguments are ignored")
 
 
 def test_buildtlib_merge_follows_scan_order(tool):
@@ -167,8 +156,8 @@ def test_buildtlib_merge_follows_scan_order(tool):
         (os.path.join("sub", "deep", "deep.bin"), [own_pair, _type("cDeep", 0xD, [])]),
     ]
     for name, types in scanned:
-        _write(tool.path("game", name), _object_file(types))
-    _write(tool.path("game", "sub", "cut.bin"), cut_file)  # before sub/deep: files come first
+        write(tool.path("game", name), _object_file(types))
+    write(tool.path("game", "sub", "cut.bin"), cut_file)  # before sub/deep: files come first
     adding_nothing = {
         "short.bin": OBJECT_HEADER[:7],
         "foreign.bin": b"\0\0\0\0v001" + vf.type_table([_type("cForeign", 1, [])]),
@@ -178,7 +167,7 @@ def test_buildtlib_merge_follows_scan_order(tool):
     }
     for name, data in adding_nothing.items():
         with tool.row(name=name):
-            _write(tool.path("game", name), data)
+            write(tool.path("game", name), data)
     if hasattr(os, "mkfifo"):
         os.mkfifo(tool.path("game", "pipe.bin"))  # no writer: opening it must not wait
 
@@ -186,7 +175,7 @@ def test_buildtlib_merge_follows_scan_order(tool):
     expected = _library(met)
     expect(len(vf.database(met)) == 10, "fixture: nine types met, one supplementary type added")
     expect_run(tool, ["buildtlib", "game", "merged.tl"], 0, _success("merged.tl"))
-    written = _read(tool.path("merged.tl"))
+    written = read(tool.path("merged.tl"))
     expect(written == expected, "merged library\n%s\nexpected\n%s" % (written.hex(), expected.hex()))
 
 
@@ -213,29 +202,29 @@ def test_buildtlib_tables_larger_than_a_first_read(tool):
     ]
     for name, data in files:
         with tool.row(name=name):
-            _write(tool.path("huge", name), data)
+            write(tool.path("huge", name), data)
     expect(len(vf.type_table(big)) > 65536 and cut_at > 40000, "fixture: tables past several reads")
     met = big + broken[:kept] + many("cBig", 10, 0x9000) + many("cBroken", 500, 0x9100)
     expect_run(tool, ["buildtlib", "huge", "huge.tl"], 0, _success("huge.tl"))
-    expect(_read(tool.path("huge.tl")) == _library(met), "library of the large tables")
+    expect(read(tool.path("huge.tl")) == _library(met), "library of the large tables")
 
 
 def test_buildtlib_does_not_follow_linked_folders(tool):
     # A link out of the tree and a link back to its top: neither is descended into (the
     # Windows build under wine sees the host's links as linked folders too).
-    _write(tool.path("game", "real", "r.bin"), _object_file([_type("cReal", 1, [])]))
-    _write(tool.path("outside", "o.bin"), _object_file([_type("cOutside", 2, [])]))
+    write(tool.path("game", "real", "r.bin"), _object_file([_type("cReal", 1, [])]))
+    write(tool.path("outside", "o.bin"), _object_file([_type("cOutside", 2, [])]))
     try:
         os.symlink(tool.path("outside"), tool.path("game", "elsewhere"), target_is_directory=True)
         os.symlink(tool.path("game"), tool.path("game", "real", "loop"), target_is_directory=True)
     except (OSError, NotImplementedError):
         return  # no symbolic links on this host
     expect_run(tool, ["buildtlib", "game", "linked.tl"], 0, _success("linked.tl"))
-    expect(_read(tool.path("linked.tl")) == _library([_type("cReal", 1, [])]), "linked folders skipped")
+    expect(read(tool.path("linked.tl")) == _library([_type("cReal", 1, [])]), "linked folders skipped")
 
 
 def test_buildtlib_output_cannot_be_written(tool):
-    _write(tool.path("game", "one.bin"), _object_file([_type("cOne", 7, [])]))
+    write(tool.path("game", "one.bin"), _object_file([_type("cOne", 7, [])]))
     os.makedirs(tool.path("taken"))
     for output in ("taken", os.path.join("no such folder", "out.tl")):
         with tool.row(output=output):
@@ -250,16 +239,16 @@ def test_buildtlib_library_serves_genbin(tool):
     # the library built from it turns the example's text back into the same file.
     example = vf.example_file()
     other = _type("cOther", 0x51, [_field("n", "cShort", 4)])
-    _write(tool.path("game", "a_first.bin"), _object_file([other]))
-    _write(tool.path("game", "levels", "one", "example.bin"), example)
-    _write(tool.path("game", "zz", "later.bin"),
+    write(tool.path("game", "a_first.bin"), _object_file([other]))
+    write(tool.path("game", "levels", "one", "example.bin"), example)
+    write(tool.path("game", "zz", "later.bin"),
            _object_file([_type("cCrate", 0x999, [_field("Name", "cInt")])]))
     library_name = os.path.join("..", "VLM.tl")  # beside the executable, where genbin looks
     expect_run(tool, ["buildtlib", "game", library_name], 0, _success(library_name))
-    expect(_read(tool.side("VLM.tl")) ==
+    expect(read(tool.side("VLM.tl")) ==
            _library([other] + vf.example_types() + [_type("cCrate", 0x999, [])]), "library")
 
     expect_run(tool, ["gentext", os.path.join("game", "levels", "one", "example.bin"), "example.txt"], 0,
                b"Successfully wrote \"example.txt\".\r\n")
     expect_run(tool, ["genbin", "example.txt", "again.bin"], 0, b"Successfully wrote \"again.bin\".\r\n")
-    expect(_read(tool.path("again.bin")) == example, "genbin with the built library restores the file")
+    expect(read(tool.path("again.bin")) == example, "genbin with the built library restores the file")

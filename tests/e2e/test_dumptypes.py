@@ -1,7 +1,7 @@
 """dumptypes: the listing of a library's or an object file's types, and its failures."""
 import os
 
-from e2e_support import expect, expect_run
+from e2e_support import expect, expect_run, read, write
 
 # The one-type table of the format's own example: type cA (hash 0x0063189E, signature 0)
 # with a single cInt field x, encoding 0.
@@ -12,24 +12,14 @@ LISTING_CA = (b"cA hash=0x0063189E signature=0x00000000 fields=1\r\n"
               b"\tx hash=0x00000078 type=cInt single encoding=0\r\n")
 
 
-def write(tool, name, data):
-    with open(tool.path(name), "wb") as f:
-        f.write(data)
-
-
-def read(tool, name):
-    with open(tool.path(name), "rb") as f:
-        return f.read()
-
-
 def test_dumptypes_lists_object_file_and_library(tool):
-    write(tool, "level.bin", HEADER + TABLE_CA + OBJECT_CA)
+    write(tool.path("level.bin"), HEADER + TABLE_CA + OBJECT_CA)
     expect_run(tool, ["dumptypes", "level.bin"], 0, b"Successfully wrote \"level.txt\".\r\n")
-    expect(read(tool, "level.txt") == LISTING_CA, read(tool, "level.txt"))
+    expect(read(tool.path("level.txt")) == LISTING_CA, read(tool.path("level.txt")))
 
-    write(tool, "VLM.tl", b"BILT" + TABLE_CA)
+    write(tool.path("VLM.tl"), b"BILT" + TABLE_CA)
     expect_run(tool, ["DumpTypes", "VLM.tl", "types.txt"], 0, b"Successfully wrote \"types.txt\".\r\n")
-    expect(read(tool, "types.txt") == LISTING_CA, read(tool, "types.txt"))
+    expect(read(tool.path("types.txt")) == LISTING_CA, read(tool.path("types.txt")))
     expect_run(tool, ["dumptypes", "VLM.tl"], 0, b"Successfully wrote \"VLM.tl.txt\".\r\n")
 
 
@@ -43,7 +33,7 @@ def test_dumptypes_failures(tool):
     }
     for name, data in cases.items():
         with tool.row(name=name):
-            write(tool, name, data)
+            write(tool.path(name), data)
             expect_run(tool, ["dumptypes", name, "out.txt"], 1, b"Failed to load types.\r\n")
     expect(not os.path.exists(tool.path("out.txt")), "no output after a failure")
     expect_run(tool, ["dumptypes", "missing.tl"], 1, b"Failed to load \"missing.tl\".\r\n")
@@ -54,12 +44,12 @@ def test_dumptypes_names_unknown_types_from_hash_txt(tool):
     import vlmfixtures as fx
     missing = fx.CompositeType("cMissing", [])
     holder = fx.CompositeType("cB", [fx.Field("m", missing), fx.Field("n", "cInt", count=3)])
-    write(tool, "b.bin", HEADER + fx.type_table([holder]))
+    write(tool.path("b.bin"), HEADER + fx.type_table([holder]))
     expect_run(tool, ["dumptypes", "b.bin"], 0, b"Successfully wrote \"b.txt\".\r\n")
-    expect(b" type=0x%08X single" % fx.name_hash("cMissing") in read(tool, "b.txt"), read(tool, "b.txt"))
+    expect(b" type=0x%08X single" % fx.name_hash("cMissing") in read(tool.path("b.txt")), read(tool.path("b.txt")))
     with open(tool.side("Hash.txt"), "wb") as f:
         f.write(b"cMissing\r\n")
     expect_run(tool, ["dumptypes", "b.bin"], 0, b"Successfully wrote \"b.txt\".\r\n")
-    listing = read(tool, "b.txt")
+    listing = read(tool.path("b.txt"))
     expect(b"\tm hash=0x%08X type=cMissing single encoding=0\r\n" % fx.name_hash("m") in listing, listing)
     expect(b"\tn hash=0x%08X type=cInt array[3] encoding=0\r\n" % fx.name_hash("n") in listing, listing)

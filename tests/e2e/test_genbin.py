@@ -2,7 +2,8 @@
 its result lines, exit statuses and output files."""
 import os
 
-from e2e_support import expect, expect_run
+import vlmfixtures as vf
+from e2e_support import expect, expect_run, read, write
 
 HEADER = b"\x00\x00\x00\x00v002"
 
@@ -11,58 +12,9 @@ LIB_BAD = b"Failed to parse VLM.tl, try rebuilding it with -buildtlib <VLM insta
 SERIALIZE_FAILED = b"Failed to serialize objects.\r\n"
 
 
-def name_hash(name):
-    h = 0
-    for byte in name.encode("utf-8"):
-        h = (h * 65599 + (byte - 256 if byte >= 128 else byte)) & 0xFFFFFFFF
-    return h
-
-
-class Bits:
-    """A least-significant-bit-first bit stream."""
-
-    def __init__(self):
-        self.value = 0
-        self.count = 0
-
-    def put(self, value, width):
-        self.value |= (value & ((1 << width) - 1)) << self.count
-        self.count += width
-
-    def varuint(self, value):
-        self.put(value.bit_length(), 5)
-        self.put(value, value.bit_length())
-
-    def string(self, text):
-        data = text.encode("utf-8")
-        self.varuint(len(data))
-        for byte in data:
-            self.put(byte, 8)
-
-    def data(self):
-        return self.value.to_bytes((self.count + 7) // 8, "little")
-
-
-def type_table(types):
-    """types: (name, [(field name, type name, maximum count)]) with raw encodings."""
-    bits = Bits()
-    bits.put(len(types), 32)
-    for name, fields in types:
-        bits.string(name)
-        bits.put(name_hash(name), 32)
-        bits.put(0, 32)
-        bits.put(len(fields), 32)
-        for field, type_name, max_count in fields:
-            bits.string(field)
-            bits.put(name_hash(field), 32)
-            bits.put(name_hash(type_name), 32)
-            if max_count == 0xFFFFFFFF:
-                bits.put(1, 1)
-            else:
-                bits.put(0, 1)
-                bits.varuint(max_count)
-            bits.varuint(0)
-    return bits.data()
+def type_table(specs):
+    """specs: (name, [(field name, type name, maximum count)]) with raw encodings."""
+    return vf.type_table(vf.types_from_specs(specs))
 
 
 TYPES = [
@@ -77,16 +29,6 @@ TYPES = [
 def install_library(tool, types=TYPES):
     with open(tool.side("VLM.tl"), "wb") as f:
         f.write(b"BILT" + type_table(types))
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def wrote(path):
@@ -233,17 +175,17 @@ def test_genbin_inline_object_becomes_top_level(tool):
     install_library(tool)
     write(tool.path("in.txt"), b"cItem 1 { Tags = [ ] Link = cA 'Crate' { x = \"3\" } Count = \"-2\" }\r\n")
     expect_run(tool, ["genbin", "in.txt"], 0, wrote("in.bin"))
-    crate = name_hash("Crate")
-    bits = Bits()
+    crate = vf.name_hash("Crate")
+    bits = vf.BitWriter()
     table = type_table([TYPES[2], TYPES[0]])
-    bits.put(name_hash("cItem"), 32)
-    bits.put(1, 32)
-    bits.put(0xFFFFFFFE, 32)   # Count
-    bits.put(crate, 32)        # Link
-    bits.varuint(0)            # Tags
-    bits.put(name_hash("cA"), 32)
-    bits.put(crate, 32)
-    bits.put(3, 32)
+    bits.u32(vf.name_hash("cItem"))
+    bits.u32(1)
+    bits.u32(0xFFFFFFFE)   # Count
+    bits.u32(crate)        # Link
+    bits.varuint(0)        # Tags
+    bits.u32(vf.name_hash("cA"))
+    bits.u32(crate)
+    bits.u32(3)
     expected = HEADER + table + bits.data()
     expect(read(tool.path("in.bin")) == expected, "in.bin: %r" % read(tool.path("in.bin")))
 
@@ -254,8 +196,6 @@ def test_genbin_inline_object_becomes_top_level(tool):
 # digits, quantised values).
 
 import random  # noqa: E402
-
-import vlmfixtures as vf  # noqa: E402
 
 INT_RANGES = {"cByte": [(0, 200, 1), (-100, 27, 3)], "cShort": [(0, 40000, 7), (-300, 300, 1)],
               "cInt": [(-1000000, 1000000, 5), (0, 0x7FFFFFFF, 1)]}

@@ -6,19 +6,9 @@ import os
 import re
 
 import vlmfixtures as fx
-from e2e_support import expect, expect_run
+from e2e_support import expect, expect_run, read, write
 
 SERIALIZE_FAILED = b"Failed to serialize objects.\r\n"
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def wrote(name):

@@ -4,19 +4,9 @@ import os
 import random
 
 import vlmfixtures as fx
-from e2e_support import expect, expect_run
+from e2e_support import expect, expect_run, read, write
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def success(name):

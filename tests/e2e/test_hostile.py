@@ -7,7 +7,7 @@ import struct
 import subprocess
 
 import vlmfixtures as fx
-from e2e_support import expect, skip
+from e2e_support import expect, skip, read, write
 
 LOAD_FAILED = b"Failed to load objects.\r\n"
 TYPES_FAILED = b"Failed to load types.\r\n"
@@ -257,16 +257,6 @@ LIBRARY_CASES = [
     ("type_count_huge", b"BILT" + b"\xff\xff\xff\xff" + LIBRARY[8:]),
     ("cut_in_field_entry", LIBRARY[:30]),
 ]
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def run_case(tool, args, status, stdout, output, kept=True, stderr=b""):

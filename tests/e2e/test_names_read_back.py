@@ -3,8 +3,8 @@ names that are not plain identifiers are quoted, and a name printed for a hash o
 object ID is one whose hash is that value. The texts are spelled out here byte for byte;
 genbin then gives back the same file with nothing on standard error."""
 import vlmfixtures as fx
-from e2e_support import expect, expect_run
-from test_gentext import read, success as wrote, write
+from e2e_support import expect, expect_run, read, write
+from test_gentext import success as wrote
 
 h = fx.name_hash
 

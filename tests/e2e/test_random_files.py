@@ -11,7 +11,7 @@ import random
 import re
 
 import vlmfixtures as fx
-from e2e_support import expect, expect_run
+from e2e_support import expect, expect_run, read, write
 
 SEEDS = (11, 12, 13, 14)
 # Values at the edges: negative encoding-3 bytes and shorts, raw infinities and NaNs.
@@ -153,16 +153,6 @@ def make_names(rng, types, ids):
         entries += [(fx.name_hash(n), n) for n in rng.sample(ODD_NAMES, rng.randint(0, 4))]
         tables.append(fx.string_table(rng.sample(entries, len(entries))))
     return fx.Names(hash_txt, tables[0], tables[1])
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def wrote(name):

@@ -93,20 +93,33 @@ TEST(Platform, FolderIdentityFollowsTheFolderNotThePath)
     EXPECT_EQ(one[1], again[1]);
     EXPECT_FALSE(one[0] == two[0] && one[1] == two[1]);
     EXPECT_FALSE(platform::GetFolderIdentity((root / "three").string().c_str(), two));
+    fs::remove_all(root);
+}
 
-    // A link to a folder is listed as a link, and reaches the folder's identity.
+TEST(Platform, LinkToAFolderIsListedAsALinkAndReachesTheFolder)
+{
+    auto root = TempFolder("link");
+    fs::create_directories(root / "one");
     std::error_code error;
     fs::create_directory_symlink(root / "one", root / "link", error);
-    if (!error) {
-        bool ok = false;
-        std::vector<Listed> entries = List(root.string(), &ok);
-        ASSERT_EQ(entries.size(), 3u);
-        EXPECT_EQ(entries[0].name, "link");
-        EXPECT_TRUE(entries[0].isDirectory);
-        EXPECT_TRUE(entries[0].isLink);
-        ASSERT_TRUE(platform::GetFolderIdentity((root / "link").string().c_str(), again));
-        EXPECT_EQ(one[1], again[1]);
+    if (error) {
+        fs::remove_all(root);
+        GTEST_SKIP() << "no folder link can be made here: " << error.message();
     }
+    bool ok = false;
+    std::vector<Listed> entries = List(root.string(), &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "link");
+    EXPECT_TRUE(entries[0].isDirectory);
+    EXPECT_TRUE(entries[0].isLink);
+    EXPECT_FALSE(entries[1].isLink);
+    uint64_t one[2] = {};
+    uint64_t linked[2] = {};
+    ASSERT_TRUE(platform::GetFolderIdentity((root / "one").string().c_str(), one));
+    ASSERT_TRUE(platform::GetFolderIdentity((root / "link").string().c_str(), linked));
+    EXPECT_EQ(one[0], linked[0]);
+    EXPECT_EQ(one[1], linked[1]);
     fs::remove_all(root);
 }
 

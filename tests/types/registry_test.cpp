@@ -1,8 +1,11 @@
-// The registry of built-in types: the 48 objects in registration order, their classes,
-// names and storage types, and the map built from them.
+// The registry of built-in types: the 48 objects, their classes, names and storage
+// types, and the map built from them.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <set>
+#include <string>
 #include <typeinfo>
 
 #include "names/name_hash.h"
@@ -12,9 +15,8 @@
 #include "types/primitive_types.h"
 #include "format/type_hashes.h"
 
-TEST(BuiltinTypeRegistry, ListRunsFromStringToHandle)
+TEST(BuiltinTypeRegistry, EveryTypeOnceByItsName)
 {
-    // Registration order reversed: the walk from the head meets the last registered first.
     const char* expected[] = {
         "cString", "cPointer", "cStringHashRef", "cTextID", "cStringHash", "cHash",
         "cAxisAlignedBoundingBox", "cQuat", "cColor", "cVector4", "cVector3", "cVector2",
@@ -29,25 +31,21 @@ TEST(BuiltinTypeRegistry, ListRunsFromStringToHandle)
         "cObstructionType", "cDispenseTriggerFlag", "cCameraFeatureHints", "cSpeakerMask",
         "cAudioVolumeFlag", "cUILockFlag", "cWorldPhysicsObjType", "cGameObjectHnd",
     };
-    size_t count = 0;
+    std::set<std::string> registered;
     for (const CBuiltinType* type = BuiltinTypeRegistryHead(); type != nullptr; type = type->Next()) {
-        ASSERT_LT(count, std::size(expected));
-        EXPECT_STREQ(type->Name(), expected[count]);
-        EXPECT_EQ(type->NameHash(), NameHash(expected[count]));
-        ++count;
+        EXPECT_TRUE(registered.insert(type->Name()).second) << type->Name() << " registered twice";
+        EXPECT_EQ(type->NameHash(), NameHash(type->Name())) << type->Name();
     }
-    EXPECT_EQ(count, 48u);
+    EXPECT_EQ(registered, std::set<std::string>(std::begin(expected), std::end(expected)));
 
     CBuiltinTypeMap map;
     BuildBuiltinTypeMap(map);
     EXPECT_EQ(map.Count(), 48u) << "the 48 name hashes are distinct";
-    EXPECT_EQ(FindBuiltinType(map, kHashCGameObjectHnd), [] {
-        const CBuiltinType* last = BuiltinTypeRegistryHead();
-        while (last->Next() != nullptr) {
-            last = last->Next();
-        }
-        return last;
-    }());
+    for (const char* name : expected) {
+        const CBuiltinType* found = FindBuiltinType(map, NameHash(name));
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_STREQ(found->Name(), name);
+    }
     EXPECT_EQ(FindBuiltinType(map, 0x0063189Eu), nullptr);
     // The unnamed string storage types are no built-in types.
     EXPECT_EQ(FindBuiltinType(map, kHashStringStorageA), nullptr);

@@ -72,12 +72,12 @@ void CheckSkipPass(const uint8_t* data, uint64_t size, const CTypeDatabase& data
 
 // The text of the objects read again one at a time, each released once printed.
 bool StreamText(const uint8_t* data, uint64_t size, const CTypeDatabase& database, const CBuiltinTypeMap& builtins,
-                CStringBufferA& out)
+                uint64_t maxLength, CStringBufferA& out)
 {
     CNodePoolHold hold;
     CBitReader reader(data, size);
     CObjectReader objects(database, builtins, reader);
-    CTextWriter writer(database, builtins, out);
+    CTextWriter writer(database, builtins, out, maxLength);
     while (CValueNode* object = objects.Next()) {
         bool written = writer.WriteObject(*object);
         DestroyNode(object);
@@ -133,12 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(reader.BitsLeft() < 32);
     AddSupplementaryTypes(database);
     objectsById.Build(objects);
-    bool printed = GenerateText(objects, database, builtins, text);
+    // A limit that small files may pass, so that both paths stop at it (and a few bytes
+    // that print megabytes stay quick), where they must stop alike.
+    uint64_t maxLength = 64 * size;
+    bool printed = GenerateText(objects, database, builtins, text, maxLength);
     FUZZ_CHECK(std::strlen(text.Data()) <= text.Length());
-    bool streamedOk = StreamText(objectData, objectSize, database, builtins, streamed);
+    bool streamedOk = StreamText(objectData, objectSize, database, builtins, maxLength, streamed);
     FUZZ_CHECK(streamedOk == printed);
-    if (printed) {
-        FUZZ_CHECK(streamed.Length() == text.Length() && std::memcmp(streamed.Data(), text.Data(), text.Length()) == 0);
-    }
+    FUZZ_CHECK(streamed.Length() == text.Length() && std::memcmp(streamed.Data(), text.Data(), text.Length()) == 0);
     return 0;
 }

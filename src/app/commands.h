@@ -3,6 +3,8 @@
 // file) and returns the process exit status.
 #pragma once
 
+#include "app/file_io.h"
+
 // Exit statuses: the command did its job; it printed a "Failed ..." line; the usage or a
 // help text was printed.
 constexpr int kExitSuccess = 0;
@@ -13,12 +15,22 @@ constexpr int kExitUsage = 2;
 // extension form): floats printed with the digits they need to read back exactly.
 constexpr const char* kLosslessOption = "--lossless";
 
+// The environment variable that makes gentext and genbin take their reference path (the
+// value-node tree) instead of the direct one, when set to anything but "" or "0". For
+// comparing the two paths; not an option of the tool.
+constexpr const char* kReferencePathVariable = "VLM_REFERENCE_PATH";
+bool ReferencePathForced();
+
 int RunGenText(int argc, char** argv, const char* exeFolder);
 int RunGenBin(int argc, char** argv, const char* exeFolder);
 int RunBuildTypelib(int argc, char** argv);
 int RunDumpTypes(int argc, char** argv, const char* exeFolder);
 
 void PrintUsage();
+
+// Says on standard error why the output named could not be written, after the command's
+// "Failed to write" line.
+void ReportOutputFailure(const char* name, OutputFailure failure);
 
 // Chooses the command from argv[1] (a command word, else the extension "bin" or "txt")
 // and runs it; the usage text otherwise.

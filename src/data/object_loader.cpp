@@ -7,6 +7,13 @@
 
 namespace {
 
+// A load creates at most this many nodes per bit of object data, plus kNodeAllowance:
+// values that take no bits (field-less composites, empty ranges) cannot make a few bytes
+// ask for unbounded memory. The allowance (48 MiB of nodes) leaves room for files whose
+// deep nesting of small values needs more nodes than bits.
+constexpr uint64_t kNodesPerBit = 2;
+constexpr uint64_t kNodeAllowance = 1u << 20;
+
 // What every level of one load shares; passed by reference so that a level's frame
 // stays small (kMaxNesting levels must fit any thread's stack).
 // A load that keeps nothing reads every value into one scratch node, which no tree

@@ -9,13 +9,6 @@
 #include "format/value_node.h"
 #include "types/builtin_type.h"
 
-// A load creates at most this many nodes per bit of object data, plus kNodeAllowance:
-// values that take no bits (field-less composites, empty ranges) cannot make a few bytes
-// ask for unbounded memory. The allowance (48 MiB of nodes) leaves room for files whose
-// deep nesting of small values needs more nodes than bits.
-constexpr uint64_t kNodesPerBit = 2;
-constexpr uint64_t kNodeAllowance = 1u << 20;
-
 // Why object data was refused; the user sees one line for all of them.
 enum class ELoadFailure : uint8_t {
     kNone,
@@ -32,7 +25,9 @@ enum class ELoadFailure : uint8_t {
 const char* LoadFailureName(ELoadFailure failure);
 
 // Reads objects one at a time from the reader's position until fewer than 32 bits remain
-// (the padding after the last object), with one node budget for the whole stream, so
+// (the padding after the last object), with one node budget for the whole stream (two
+// nodes a bit of object data and about a million more, so that values which take no bits
+// cannot make a few bytes ask for unbounded memory), so
 // that a caller can handle and release each object before the next is read. An object's
 // type is looked up in the database alone; field types in the built-in type map first.
 class CObjectReader {

@@ -127,9 +127,13 @@ bool ReadTypeEntry(CCompositeType& type, CBitReader& reader)
     return !reader.Failed();
 }
 
-uint64_t ReadTypeTable(CTypeDatabase& database, const uint8_t* data, uint64_t size)
+uint64_t ReadTypeTable(CTypeDatabase& database, const uint8_t* data, uint64_t size, ETableFailure* failure)
 {
+    ETableFailure ignored = ETableFailure::kNone;
+    ETableFailure& why = failure != nullptr ? *failure : ignored;
+    why = ETableFailure::kNone;
     if (size < 4) {
+        why = ETableFailure::kTooShort;
         return 0;
     }
     CBitReader reader(data, size);
@@ -140,31 +144,42 @@ uint64_t ReadTypeTable(CTypeDatabase& database, const uint8_t* data, uint64_t si
     // The type count reserves nothing: entries are read one by one, and the types before
     // an entry that runs past the end stay in the database.
     for (uint32_t i = 0; i < count; ++i) {
-        // Peek at the entry's name hash, which follows its name.
+        // Peek at the entry's name hash, which follows its name, and at its field count:
+        // an entry must hold at least these.
         uint64_t start = reader.Position();
         SkipString(reader);
         uint32_t hash = reader.ReadBits(32);
-        reader.SetPosition(start);
+        reader.ReadBits(32);
+        uint32_t fieldCount = reader.ReadBits(32);
         if (reader.Failed()) {
+            why = ETableFailure::kEntryBeyondData;
             return 0;
         }
+        // A failing entry whose field count fits ran past the data.
+        why = FieldCountFits(fieldCount, reader) ? ETableFailure::kEntryBeyondData
+                                                 : ETableFailure::kFieldCountBeyondData;
+        reader.SetPosition(start);
         if (database.Find(hash) != nullptr) {
             if (!SkipTypeEntry(reader)) {
                 return 0;
             }
+            why = ETableFailure::kNone;
             continue;
         }
         CCompositeType* type = CTypeDatabase::NewType();
         if (type == nullptr) {
+            why = ETableFailure::kNoMemory;
             return 0;
         }
         if (!ReadTypeEntry(*type, reader)) {
             CTypeDatabase::DestroyType(type);
             return 0;
         }
+        why = ETableFailure::kNone;
         database.Insert(type);
     }
     if (reader.Position() >= kMaxTableBits) {
+        why = ETableFailure::kTableTooLong;
         return 0;
     }
     return (reader.Position() + 7) / 8;

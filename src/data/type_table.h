@@ -9,11 +9,23 @@
 #include "format/bit_stream.h"
 #include "format/type_database.h"
 
+// Why a table was refused; the user sees one line for all of them.
+enum class ETableFailure : uint8_t {
+    kNone,
+    kTooShort,               // fewer than the 4 bytes of the type count
+    kEntryBeyondData,        // an entry, or a name in it, runs past the data
+    kFieldCountBeyondData,   // a field count the remaining data cannot hold
+    kTableTooLong,           // the table passes 2^32 bits
+    kNoMemory,               // no type record could be had
+};
+
 // Merges the table at data (size bytes available, possibly more than the table) into
 // the database: the first definition of a name hash wins, later entries with a known
 // hash are parsed for well-formedness and dropped. Returns the bytes the table occupies,
-// or 0 on failure (types inserted before the failing entry stay in the database).
-uint64_t ReadTypeTable(CTypeDatabase& database, const uint8_t* data, uint64_t size);
+// or 0 on failure (types inserted before the failing entry stay in the database), the
+// reason then in *failure when given.
+uint64_t ReadTypeTable(CTypeDatabase& database, const uint8_t* data, uint64_t size,
+                       ETableFailure* failure = nullptr);
 
 // Appends a table of every type, in insertion order, at the buffer's used size. Returns
 // the buffer's used size afterwards, or 0 on failure.

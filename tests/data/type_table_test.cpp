@@ -37,9 +37,9 @@ std::vector<uint8_t> WriteTable(const CTypeDatabase& database)
     return std::vector<uint8_t>(buffer.Data(), buffer.Data() + size);
 }
 
-uint64_t ReadTable(CTypeDatabase& database, const std::vector<uint8_t>& bytes)
+uint64_t ReadTable(CTypeDatabase& database, const std::vector<uint8_t>& bytes, ETableFailure* failure = nullptr)
 {
-    return ReadTypeTable(database, bytes.data(), bytes.size());
+    return ReadTypeTable(database, bytes.data(), bytes.size(), failure);
 }
 
 // The types with their fields, one line each, to compare whole databases.
@@ -192,8 +192,11 @@ TEST(TypeTable, SmallestTables)
 {
     const uint8_t zeros[4] = {};
     CTypeDatabase database;
-    EXPECT_EQ(ReadTypeTable(database, zeros, 3), 0u);
-    EXPECT_EQ(ReadTypeTable(database, zeros, 4), 4u);
+    ETableFailure failure = ETableFailure::kNone;
+    EXPECT_EQ(ReadTypeTable(database, zeros, 3, &failure), 0u);
+    EXPECT_EQ(failure, ETableFailure::kTooShort);
+    EXPECT_EQ(ReadTypeTable(database, zeros, 4, &failure), 4u);
+    EXPECT_EQ(failure, ETableFailure::kNone);
     EXPECT_EQ(database.Count(), 0u);
 
     // cA with one unbounded float-range field x whose step is -2.0: 32 + 151 + 182 bits,
@@ -217,10 +220,22 @@ TEST(TypeTable, TableCutOffInItsThirdEntryKeepsTheFirstTwo)
     AddField(*third, "c", kHashCInt, 0, kEncodingRaw);
     std::vector<uint8_t> bytes = WriteTable(source);
     // The third entry: 5 + 3 + 48 + 96 bits of header and two 89-bit fields; cut in each.
-    for (uint64_t cut : {1, 8, 15, 24, 40}) {
+    // A cut that leaves less than two fields' least size after the field count fails at
+    // the count, any other where the data ends.
+    const struct {
+        uint64_t cut;
+        ETableFailure reason;
+    } cuts[] = {
+        {1, ETableFailure::kEntryBeyondData},       {8, ETableFailure::kFieldCountBeyondData},
+        {15, ETableFailure::kFieldCountBeyondData}, {24, ETableFailure::kEntryBeyondData},
+        {40, ETableFailure::kEntryBeyondData},
+    };
+    for (const auto& [cut, reason] : cuts) {
         std::vector<uint8_t> shorter(bytes.begin(), bytes.end() - static_cast<long>(cut));
         CTypeDatabase database;
-        EXPECT_EQ(ReadTable(database, shorter), 0u) << cut;
+        ETableFailure failure = ETableFailure::kNone;
+        EXPECT_EQ(ReadTable(database, shorter, &failure), 0u) << cut;
+        EXPECT_EQ(failure, reason) << cut;
         ASSERT_EQ(database.Count(), 2u) << cut;
         EXPECT_STREQ(database.TypeAt(1)->name.Data(), "cSecond");
     }
@@ -229,7 +244,9 @@ TEST(TypeTable, TableCutOffInItsThirdEntryKeepsTheFirstTwo)
     CTypeDatabase knowing;
     AddType(knowing, "cThird", 9);
     std::vector<uint8_t> shorter(bytes.begin(), bytes.end() - 3);
-    EXPECT_EQ(ReadTable(knowing, shorter), 0u);
+    ETableFailure failure = ETableFailure::kNone;
+    EXPECT_EQ(ReadTable(knowing, shorter, &failure), 0u);
+    EXPECT_EQ(failure, ETableFailure::kEntryBeyondData);
     EXPECT_EQ(knowing.Count(), 3u);
     EXPECT_EQ(knowing.TypeAt(0)->signature, 9u);
 }
@@ -248,20 +265,24 @@ TEST(TypeTable, CountsAndLengthsTheDataCannotHoldFailAtOnce)
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
+        ETableFailure reason;
     } cases[] = {
-        {"name length", hugeName},
-        {"field count", hugeFields},
-        {"type count without entries", {0xFF, 0xFF, 0xFF, 0xFF}},
-        {"type count beyond the entries", {0x02, 0x00, 0x00, 0x00}},
+        {"name length", hugeName, ETableFailure::kEntryBeyondData},
+        {"field count", hugeFields, ETableFailure::kFieldCountBeyondData},
+        {"type count without entries", {0xFF, 0xFF, 0xFF, 0xFF}, ETableFailure::kEntryBeyondData},
+        {"type count beyond the entries", {0x02, 0x00, 0x00, 0x00}, ETableFailure::kEntryBeyondData},
     };
     for (const auto& c : cases) {
         CTypeDatabase database;
-        EXPECT_EQ(ReadTable(database, c.bytes), 0u) << c.what;
+        ETableFailure failure = ETableFailure::kNone;
+        EXPECT_EQ(ReadTable(database, c.bytes, &failure), 0u) << c.what;
+        EXPECT_EQ(failure, c.reason) << c.what;
         EXPECT_EQ(database.Count(), 0u) << c.what;
         // The same entry skipped because its hash is known must fail the same way.
         CTypeDatabase knowing;
         AddType(knowing, "cA", 0);
-        EXPECT_EQ(ReadTable(knowing, c.bytes), 0u) << c.what;
+        EXPECT_EQ(ReadTable(knowing, c.bytes, &failure), 0u) << c.what;
+        EXPECT_EQ(failure, c.reason) << c.what << " (skipped)";
         EXPECT_EQ(knowing.Count(), 1u);
     }
     CCompositeType type;
@@ -274,7 +295,9 @@ TEST(TypeTable, CountsAndLengthsTheDataCannotHoldFailAtOnce)
     std::vector<uint8_t> fieldCountOfTwo(kTableOfcA, kTableOfcA + 30);
     fieldCountOfTwo[14] = 0x00;  // field count 1 -> 2 (bit 7 of byte 14 is its lowest bit)
     fieldCountOfTwo[15] = 0x01;
-    EXPECT_EQ(ReadTable(database, fieldCountOfTwo), 0u);
+    ETableFailure failure = ETableFailure::kNone;
+    EXPECT_EQ(ReadTable(database, fieldCountOfTwo, &failure), 0u);
+    EXPECT_EQ(failure, ETableFailure::kFieldCountBeyondData) << "two fields need more bits than one field's";
 }
 
 TEST(TypeTable, ValuesTheTableCannotHoldFailTheWrite)

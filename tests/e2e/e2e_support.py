@@ -62,15 +62,21 @@ class Tool:
         self.work = os.path.join(self.folder, "work")
         os.makedirs(self.work)
 
-    def run(self, *args, cwd=None):
+    def command(self, *args):
+        """The command line that runs the executable with args."""
+        return self.runner + [self.exe] + list(args)
+
+    def run(self, *args, cwd=None, stdin=None, user=None):
+        """Runs the executable; user (a uid) runs it as that user, in a group of that id."""
+        as_user = {} if user is None else {"user": user, "group": user, "extra_groups": []}
         env = dict(os.environ)
         env.setdefault("WINEDEBUG", "-all")
         for attempt in range(3):
             with _spawn_lock:
-                process = subprocess.Popen(self.runner + [self.exe] + list(args), cwd=cwd or self.work,
-                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+                process = subprocess.Popen(self.command(*args), cwd=cwd or self.work, stdin=subprocess.PIPE,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, **as_user)
             try:
-                out, err = process.communicate(timeout=300)
+                out, err = process.communicate(input=stdin or b"", timeout=300)
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.communicate()
@@ -138,8 +144,13 @@ def expect(condition, message):
         raise AssertionError(message)
 
 
-def expect_run(tool, args, status, stdout, stderr=b""):
-    code, out, err = tool.run(*args)
+def not_written(name, reason):
+    """The standard error line that says why the output name was not written."""
+    return b'"%s" was not written: %s.\n' % (name.encode(), reason.encode())
+
+
+def expect_run(tool, args, status, stdout, stderr=b"", **options):
+    code, out, err = tool.run(*args, **options)
     expect(out == stdout, "%r: stdout %r, expected %r (exit status %d, stderr %r)" % (args, out, stdout, code, err[-2000:]))
     expect(code == status, "%r: exit status %d, expected %d" % (args, code, status))
     expect(err == stderr, "%r: stderr %r, expected %r" % (args, err, stderr))

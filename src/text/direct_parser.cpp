@@ -208,11 +208,11 @@ const char* ReadPlainFloat(const char* p, const char* end, uint32_t* bits)
     }
     // The float must say what the text wrote, as the parser judges it (half a unit in
     // the last written digit, with the float's own step); otherwise the parser warns.
-    CWrittenNumber written;
+    CWrittenNumber written{};
     written.negative = negative;
     written.isFloat = true;
     written.value = value;
-    written.halfUnit = 0.5 * std::pow(10.0, static_cast<double>(exponentValue) - static_cast<double>(fractionLength));
+    written.place = exponentValue - static_cast<int64_t>(fractionLength);
     if (!FloatKept(written, narrowed, 0.0)) {
         return nullptr;
     }

@@ -40,18 +40,27 @@ double HalfUnit(const CWrittenNumber& written)
     if (written.exact) {
         return 0.0;
     }
-    // The common places from a table, the rest (far beyond any float) computed.
-    static const double kHalfUnits[] = {5e-23, 5e-22, 5e-21, 5e-20, 5e-19, 5e-18, 5e-17, 5e-16, 5e-15,
-                                        5e-14, 5e-13, 5e-12, 5e-11, 5e-10, 5e-9,  5e-8,  5e-7,  5e-6,
-                                        5e-5,  5e-4,  5e-3,  5e-2,  5e-1,  5e0,   5e1,   5e2,   5e3,
-                                        5e4,   5e5,   5e6,   5e7,   5e8,   5e9,   5e10,  5e11,  5e12,
-                                        5e13,  5e14,  5e15,  5e16,  5e17,  5e18,  5e19,  5e20,  5e21};
-    constexpr int64_t kFirstPlace = -22;
-    constexpr int64_t kCount = sizeof kHalfUnits / sizeof kHalfUnits[0];
-    if (written.place >= kFirstPlace && written.place < kFirstPlace + kCount) {
-        return kHalfUnits[written.place - kFirstPlace];
+    // 10^0 to 10^22 are exact doubles: half a unit is one of them times or over 2, and a
+    // place beyond them is reached in steps of 10^22, so that every platform computes the
+    // same bits; past any double's reach it is infinity or 0.
+    static const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int64_t kLargest = 22;
+    int64_t place = written.place;
+    if (place > 400) {
+        return HUGE_VAL;
     }
-    return 0.5 * std::pow(10.0, static_cast<double>(written.place));
+    if (place < -400) {
+        return 0.0;
+    }
+    double half = 0.5;
+    for (; place > kLargest; place -= kLargest) {
+        half *= kPowersOfTen[kLargest];
+    }
+    for (; place < -kLargest; place += kLargest) {
+        half /= kPowersOfTen[kLargest];
+    }
+    return place >= 0 ? half * kPowersOfTen[place] : half / kPowersOfTen[-place];
 }
 
 bool IntegerKept(const CWrittenNumber& written, int64_t stored)

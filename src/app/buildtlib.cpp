@@ -134,6 +134,7 @@ int RunBuildTypelib(int argc, char** argv)
     }
     const char* gameFolder = argv[0];
     const char* outputName = argc >= 2 ? argv[1] : kTypeLibraryFileName;
+    PrepareOutput(outputName);
 
     CBuildProgress progress;
     BinFileList files;
@@ -173,8 +174,10 @@ int RunBuildTypelib(int argc, char** argv)
         printf("Failed to generate typelib data.\n");
         return kExitFailure;
     }
-    if (!SaveFile(outputName, file)) {
+    OutputFailure failure = OutputFailure::kNone;
+    if (!SaveFile(outputName, file, OutputKind::kTypeLibrary, &failure)) {
         printf("Failed to write \"%s\".\n", outputName);
+        ReportOutputFailure(outputName, failure);
         return kExitFailure;
     }
     printf("Successfully generated \"%s\".\n", outputName);

@@ -3,6 +3,8 @@
 // file) and returns the process exit status.
 #pragma once
 
+#include "app/file_io.h"
+
 // Exit statuses: the command did its job; it printed a "Failed ..." line; the usage or a
 // help text was printed.
 constexpr int kExitSuccess = 0;
@@ -19,6 +21,10 @@ int RunBuildTypelib(int argc, char** argv);
 int RunDumpTypes(int argc, char** argv, const char* exeFolder);
 
 void PrintUsage();
+
+// Says on standard error why the output named could not be written, after the command's
+// "Failed to write" line.
+void ReportOutputFailure(const char* name, OutputFailure failure);
 
 // Chooses the command from argv[1] (a command word, else the extension "bin" or "txt")
 // and runs it; the usage text otherwise.

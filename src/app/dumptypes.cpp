@@ -47,6 +47,7 @@ int RunDumpTypes(int argc, char** argv, const char* exeFolder)
     } else {
         DeriveOutputName(input, ".bin", ".txt", output);
     }
+    PrepareOutput(output.Data());
     CByteBuffer file(8192);
     if (!LoadFile(input, file)) {
         printf("Failed to load \"%s\".\r\n", input);
@@ -66,8 +67,10 @@ int RunDumpTypes(int argc, char** argv, const char* exeFolder)
     LoadNameDictionary(dictionary, exeFolder, noObjects);
     CStringBufferA text;
     DumpTypes(database, builtinTypes, text);
-    if (!SaveFile(output.Data(), text.Data(), text.Length())) {
+    OutputFailure failure = OutputFailure::kNone;
+    if (!SaveFile(output.Data(), text.Data(), text.Length(), OutputKind::kText, &failure)) {
         printf("Failed to write \"%s\".\r\n", output.Data());
+        ReportOutputFailure(output.Data(), failure);
         return kExitFailure;
     }
     printf("Successfully wrote \"%s\".\r\n", output.Data());

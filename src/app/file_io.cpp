@@ -5,11 +5,47 @@
 
 #include <cstring>
 
+#include "data/object_file.h"
+#include "data/type_library.h"
 #include "platform/platform.h"
+
+namespace {
+
+// Reads standard input to its end into buffer, in parts of growing size: a pipe has no
+// size to ask for.
+bool ReadStandardInput(CByteBuffer& buffer)
+{
+    platform::FileHandle input = platform::StandardInput();
+    if (input == platform::kInvalidFile) {
+        return false;
+    }
+    uint64_t used = 0;
+    for (uint64_t part = 1u << 16;; part = part < (uint64_t{64} << 20) ? part * 2 : part) {
+        if (part >= kMaxFileSize - used || !buffer.Grow(used + part)) {
+            return false;
+        }
+        uint64_t done = 0;
+        bool ok = platform::ReadWhole(input, buffer.Data() + used, part, &done);
+        used += done;
+        buffer.SetUsed(used);
+        if (!ok) {
+            return false;
+        }
+        if (done < part) {
+            return true;
+        }
+    }
+}
+
+}  // namespace
 
 bool LoadFile(const char* name, CByteBuffer& buffer)
 {
     buffer.ZeroAll();
+    if (IsStandardStream(name)) {
+        buffer.SetUsed(0);
+        return ReadStandardInput(buffer);
+    }
     platform::FileHandle file = platform::OpenForReading(name);
     if (file == platform::kInvalidFile) {
         return false;
@@ -58,6 +94,17 @@ bool LoadFilePrefix(const char* name, uint64_t size, CByteBuffer& buffer, uint64
 bool LoadTextFile(const char* name, CStringBufferA& text)
 {
     text.Clear(false);
+    if (IsStandardStream(name)) {
+        CByteBuffer input(8192);
+        if (!ReadStandardInput(input)) {
+            return false;
+        }
+        // The whole input, zero bytes included, as for a file.
+        text.Reserve(input.Used() + 1);
+        std::memcpy(text.Data(), input.Data(), input.Used());
+        text.SetLength(input.Used());
+        return true;
+    }
     platform::FileHandle file = platform::OpenForReadingWide(name);
     if (file == platform::kInvalidFile) {
         return false;
@@ -81,20 +128,100 @@ bool LoadTextFile(const char* name, CStringBufferA& text)
     return true;
 }
 
-bool SaveFile(const char* name, const void* data, uint64_t size)
+bool IsStandardStream(const char* name)
 {
-    if (size >= kMaxFileSize) {
-        return false;
+    return name[0] == '-' && name[1] == 0;
+}
+
+namespace {
+
+OutputFailure FromPlatform(platform::WriteFailure failure)
+{
+    switch (failure) {
+    case platform::WriteFailure::kNone:
+        return OutputFailure::kNone;
+    case platform::WriteFailure::kNoName:
+        return OutputFailure::kNoName;
+    case platform::WriteFailure::kIsFolder:
+        return OutputFailure::kIsFolder;
+    case platform::WriteFailure::kNoFolder:
+        return OutputFailure::kNoFolder;
+    case platform::WriteFailure::kNotWritable:
+        return OutputFailure::kNotWritable;
+    case platform::WriteFailure::kUnreachable:
+        return OutputFailure::kUnreachable;
+    case platform::WriteFailure::kFailed:
+        break;
     }
-    return platform::WriteFileReplacing(name, data, size);
+    return OutputFailure::kFailed;
 }
 
-bool SaveFile(const char* name, const CByteBuffer& buffer)
+}  // namespace
+
+OutputFailure CheckOutputTarget(const char* name, OutputKind kind)
 {
-    return SaveFile(name, buffer.Data(), buffer.Used());
+    if (kind == OutputKind::kAny || IsStandardStream(name)) {
+        return OutputFailure::kNone;
+    }
+    // Only a regular file that can be read is looked at: a missing file, a device or a
+    // FIFO is no file of another kind.
+    CByteBuffer start(64);
+    uint64_t size = 0;
+    if (!LoadFilePrefix(name, kObjectFileHeaderSize, start, &size)) {
+        return OutputFailure::kNone;
+    }
+    bool objectFile = HasObjectFileHeader(start.Data(), start.Used());
+    bool typeLibrary = IsTypeLibraryImage(start);
+    switch (kind) {
+    case OutputKind::kText:
+        return objectFile ? OutputFailure::kIsObjectFile
+                          : typeLibrary ? OutputFailure::kIsTypeLibrary : OutputFailure::kNone;
+    case OutputKind::kObjectFile:
+        return size > 0 && !objectFile ? OutputFailure::kNotObjectFile : OutputFailure::kNone;
+    case OutputKind::kTypeLibrary:
+        return objectFile ? OutputFailure::kIsObjectFile : OutputFailure::kNone;
+    case OutputKind::kAny:
+        break;
+    }
+    return OutputFailure::kNone;
 }
 
-CFileWriter::CFileWriter(const char* name) : write_(platform::BeginReplacingWrite(name)), ok_(write_ != nullptr) {}
+void PrepareOutput(const char* name)
+{
+    if (IsStandardStream(name)) {
+        platform::KeepStandardOutputForData();
+    }
+}
+
+bool SaveFile(const char* name, const void* data, uint64_t size, OutputKind kind, OutputFailure* failure)
+{
+    CFileWriter writer(name, kind);
+    writer.Write(data, size);
+    bool ok = writer.Finish();
+    if (failure != nullptr) {
+        *failure = writer.Failure();
+    }
+    return ok;
+}
+
+bool SaveFile(const char* name, const CByteBuffer& buffer, OutputKind kind, OutputFailure* failure)
+{
+    return SaveFile(name, buffer.Data(), buffer.Used(), kind, failure);
+}
+
+CFileWriter::CFileWriter(const char* name, OutputKind kind)
+{
+    failure_ = CheckOutputTarget(name, kind);
+    if (failure_ != OutputFailure::kNone) {
+        return;
+    }
+    platform::WriteFailure failure = platform::WriteFailure::kNone;
+    write_ = IsStandardStream(name) ? platform::BeginStandardOutputWrite() : platform::BeginOutputWrite(name, &failure);
+    ok_ = write_ != nullptr;
+    if (!ok_) {
+        failure_ = failure == platform::WriteFailure::kNone ? OutputFailure::kFailed : FromPlatform(failure);
+    }
+}
 
 CFileWriter::~CFileWriter() { Abandon(); }
 
@@ -105,10 +232,11 @@ void CFileWriter::Write(const void* data, uint64_t size)
     }
     if (size >= kMaxFileSize - size_) {
         ok_ = false;
+        failure_ = OutputFailure::kTooLarge;
         return;
     }
     size_ += size;
-    ok_ = platform::WriteReplacingPiece(write_, data, size);
+    ok_ = platform::WriteOutputPiece(write_, data, size);
 }
 
 bool CFileWriter::Finish()
@@ -116,19 +244,52 @@ bool CFileWriter::Finish()
     if (write_ == nullptr) {
         return false;
     }
-    bool replaced = platform::EndReplacingWrite(write_, ok_);
+    platform::WriteFailure failure = platform::WriteFailure::kNone;
+    bool done = platform::EndOutputWrite(write_, ok_, &failure);
+    if (!done && failure_ == OutputFailure::kNone) {
+        failure_ = FromPlatform(failure == platform::WriteFailure::kNone ? platform::WriteFailure::kFailed : failure);
+    }
     write_ = nullptr;
     ok_ = false;
-    return replaced;
+    return done;
 }
 
 void CFileWriter::Abandon()
 {
     if (write_ != nullptr) {
-        platform::EndReplacingWrite(write_, false);
+        platform::EndOutputWrite(write_, false, nullptr);
         write_ = nullptr;
     }
     ok_ = false;
+}
+
+const char* DescribeOutputFailure(OutputFailure failure)
+{
+    switch (failure) {
+    case OutputFailure::kNone:
+        return "";
+    case OutputFailure::kNoName:
+        return "the name is empty";
+    case OutputFailure::kIsFolder:
+        return "it is a folder";
+    case OutputFailure::kNoFolder:
+        return "its folder does not exist";
+    case OutputFailure::kNotWritable:
+        return "permission denied";
+    case OutputFailure::kUnreachable:
+        return "something that cannot be opened (a broken link?) has that name";
+    case OutputFailure::kFailed:
+        return "the system refused the write";
+    case OutputFailure::kTooLarge:
+        return "the content reached 4 GiB";
+    case OutputFailure::kIsObjectFile:
+        return "it is an object file, which this command does not replace";
+    case OutputFailure::kIsTypeLibrary:
+        return "it is a type library, which this command does not replace";
+    case OutputFailure::kNotObjectFile:
+        return "it is not an object file, and only an object file or an empty file is replaced by one";
+    }
+    return "";
 }
 
 void SplitPath(const char* path, CStringBufferA* folder, CStringBufferA* extension)
@@ -158,7 +319,15 @@ void NormalizePath(const char* source, CStringBufferA& destination)
     const char separator = platform::PathSeparator();
     TStringBufferA<261> result;
     bool pending = false;
-    for (const char* p = source; *p != 0; ++p) {
+    const char* p = source;
+    // A path that starts with two separators names a network share ("\\server\share"):
+    // its two stay.
+    if ((p[0] == '/' || p[0] == '\\') && (p[1] == '/' || p[1] == '\\')) {
+        result.AppendChar(separator);
+        pending = true;
+        p += 2;
+    }
+    for (; *p != 0; ++p) {
         if (*p == '/' || *p == '\\') {
             pending = true;
             continue;
@@ -181,6 +350,10 @@ void JoinPath(const char* folder, const char* name, CStringBufferA& destination)
 
 void DeriveOutputName(const char* input, const char* oldSuffix, const char* newSuffix, CStringBufferA& output)
 {
+    if (IsStandardStream(input)) {
+        output.Assign(input);
+        return;
+    }
     uint64_t length = std::strlen(input);
     uint64_t suffixLength = std::strlen(oldSuffix);
     if (length >= suffixLength && std::memcmp(input + length - suffixLength, oldSuffix, suffixLength) == 0) {

@@ -162,14 +162,18 @@ bool ScanFolder(ScanState& state)
     const uint64_t pathLength = state.path.Length();
     for (uint64_t i = first; i < last && !state.outOfMemory; ++i) {
         // Entries are looked up by index: deeper listings may move the arrays.
+        // A link to a folder (a junction on Windows) is entered like the folder itself;
+        // a broken link is no folder. Each folder is entered once, however many links
+        // lead to it, so links that loop end.
         const ListedEntry entry = state.entries[i];
-        if (!entry.isDirectory || entry.isLink) {
+        if (!entry.isDirectory) {
             continue;
         }
         state.path.Append(NameOf(state, entry));
         state.path.AppendChar(state.separator);
         uint64_t identity[2];
-        if (!platform::GetFolderIdentity(state.path.Data(), identity) || state.visited.Add(identity)) {
+        bool known = platform::GetFolderIdentity(state.path.Data(), identity);
+        if (known ? state.visited.Add(identity) : !entry.isLink) {
             ScanFolder(state);
         }
         state.path.SetLength(pathLength);

@@ -32,8 +32,8 @@ void MakeScanBase(const char* folder, CStringBufferA& base);
 // Fills the list with the paths of all files whose names end in ".bin" (in any case) in
 // the folder and, recursively, in every folder below it. Each folder's entries are taken
 // in name order (ASCII letters compared upper-cased, then byte by byte), its own files
-// before its subfolders. Symbolic links to folders are not descended into, and a folder
-// reached twice is listed once. Folders that cannot be listed contribute nothing; an
+// before its subfolders. Links to folders are followed, links that lead nowhere skipped,
+// and a folder reached twice (through links, or links that loop) is listed once. Folders that cannot be listed contribute nothing; an
 // incomplete list (memory ran out) is still a list. The callback may be null. False
 // when the folder itself cannot be listed (it does not exist or is not a folder).
 bool ScanBinFiles(BinFileList& list, const char* folder, ScanProgressCallback progress = nullptr,

@@ -60,6 +60,7 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     } else {
         DeriveOutputName(input, ".txt", ".bin", outputName);
     }
+    PrepareOutput(outputName.Data());
     CStringBufferA text;
     CByteBuffer output(8192);
     CByteBuffer library(8192);
@@ -138,11 +139,12 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         return kExitFailure;
     }
     // The header and table, then the objects' bytes as they stand: no copy of the image.
-    CFileWriter outputFile(outputName.Data());
+    CFileWriter outputFile(outputName.Data(), OutputKind::kObjectFile);
     outputFile.Write(output.Data(), output.Used());
     outputFile.Write(image.ObjectData().Data(), image.ObjectData().Used());
     if (!outputFile.Finish()) {
         printf("Failed to write \"%s\".\r\n", outputName.Data());
+        ReportOutputFailure(outputName.Data(), outputFile.Failure());
         return kExitFailure;
     }
     if (!warnings.IsEmpty()) {

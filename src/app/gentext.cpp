@@ -133,6 +133,7 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     } else {
         DeriveOutputName(input, ".bin", ".txt", output);
     }
+    PrepareOutput(output.Data());
     CByteBuffer file(8192);
     CTypeDatabase database;
     CBuiltinTypeMap builtinTypes;
@@ -156,7 +157,7 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     AddSupplementaryTypes(database);
     // A failed write is reported only once the text is complete: a failure to generate
     // it comes first, as when the text is written out whole at the end.
-    CFileWriter outputFile(output.Data());
+    CFileWriter outputFile(output.Data(), OutputKind::kText);
     SetLosslessFloatText(lossless);
     bool generated = WriteObjectsText(file, objects, database, builtinTypes,
                                       kTextLimitBase + kTextLimitPerInputByte * file.Used(), outputFile);
@@ -167,6 +168,7 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     }
     if (!outputFile.Finish()) {
         printf("Failed to write \"%s\".\r\n", output.Data());
+        ReportOutputFailure(output.Data(), outputFile.Failure());
         return kExitFailure;
     }
     printf("Successfully wrote \"%s\".\r\n", output.Data());

@@ -29,37 +29,64 @@ FileHandle OpenForReadingWide(const char* utf8Name);
 // The file's size in bytes.
 bool GetFileSize(FileHandle file, uint64_t* size);
 
-// Reads size bytes into data; *done receives the count delivered. False on an error.
+// Reads size bytes into data, in as many reads as it takes; *done receives the count
+// delivered, less than size only when the file (or stream) ended. False on an error.
 bool ReadWhole(FileHandle file, void* data, uint64_t size, uint64_t* done);
 
 void CloseFile(FileHandle file);
 
-// Writes size bytes as the whole new content of the file name. The bytes go to a
-// temporary file beside the target, which replaces the target only once every byte is
-// written; on any failure the temporary file is removed and an existing target is left
-// exactly as it was.
-bool WriteFileReplacing(const char* name, const void* data, uint64_t size);
+// Why an output could not be written.
+enum class WriteFailure {
+    kNone,
+    kNoName,       // the name is empty
+    kIsFolder,     // the name is a folder
+    kNoFolder,     // the folder the file would go in does not exist
+    kNotWritable,  // the user may not write the file, or create one in its folder
+    kUnreachable,  // something stands at the name that cannot be opened (a broken link)
+    kFailed,       // the system refused a write, a close or the replacement
+};
 
-// A replacing write in pieces, for content produced a part at a time: the pieces go to a
-// temporary file beside the target as they come, and the commit replaces the target with
-// it, as WriteFileReplacing does. Abandoning, or committing after a failed piece, removes
-// the temporary file and leaves an existing target exactly as it was.
-struct ReplacingWrite;
+// An output written in pieces, as its content is produced. What happens to the target
+// depends on what it is:
+// - a regular file, or no file yet: the pieces go to a temporary file beside it (a short
+//   hidden name, ".vlm-XXXXXX.tmp", created exclusively), which replaces the target only
+//   once every piece is written. The new file keeps the old one's permission bits and,
+//   where the process may set it, its owner. A symbolic link is followed to its final
+//   target, which is created when it does not exist.
+// - a regular file that must stay the same file (it has more than one link, its owner
+//   could not be kept, its folder does not let a file be created): the pieces are
+//   gathered in a temporary file first and copied into the target at the end.
+// - anything else (a device, a FIFO, a socket, the process's own standard output named
+//   by a path): the pieces are written straight into it as they come.
+// A target the user could not open for writing is refused. Until the end, a failure or
+// an interruption (the temporary file is removed then) leaves an existing target exactly
+// as it was, except for targets written straight.
+struct OutputWrite;
 
-// Starts a replacing write of the file name; null when it cannot be started (no name, a
-// folder, no temporary file).
-ReplacingWrite* BeginReplacingWrite(const char* name);
+// Starts writing the file name; null (and *failure set) when it cannot be started.
+OutputWrite* BeginOutputWrite(const char* name, WriteFailure* failure);
+// Starts writing the process's standard output, straight (see KeepStandardOutputForData).
+OutputWrite* BeginStandardOutputWrite();
 // Appends size bytes; false when they could not all be written.
-bool WriteReplacingPiece(ReplacingWrite* write, const void* data, uint64_t size);
-// Replaces the target, or (when ok is false, or the replacement fails) abandons the
-// write; either way the write is over. True when the target was replaced.
-bool EndReplacingWrite(ReplacingWrite* write, bool ok);
+bool WriteOutputPiece(OutputWrite* write, const void* data, uint64_t size);
+// Completes the output, or (when ok is false) abandons it; either way the write is
+// over. True when the target received every byte; otherwise *failure (may be null) says
+// why, kNone when the caller's ok was false.
+bool EndOutputWrite(OutputWrite* write, bool ok, WriteFailure* failure);
+
+// Keeps standard output for data and points it at standard error, so that whatever is
+// printed from here on goes to standard error. Writes begun by BeginStandardOutputWrite
+// still reach the original standard output.
+void KeepStandardOutputForData();
+
+// Standard input, for ReadWhole; kInvalidFile when there is none. Never closed.
+FileHandle StandardInput();
 
 // One entry of a folder listing.
 struct FolderEntry {
     const char* name;   // the entry's name, without the folder
     bool isDirectory;
-    bool isLink;        // a symbolic link or reparse point; never descended into
+    bool isLink;        // a symbolic link, junction or other reparse point
 };
 
 using FolderEntryCallback = void (*)(void* context, const FolderEntry& entry);

@@ -1,5 +1,6 @@
 // The platform layer on POSIX systems (Linux): files through open/read/write, folders
-// through opendir/readdir, the executable's path from /proc/self/exe.
+// through opendir/readdir, the executable's path from /proc/self/exe, and the output
+// write that replaces a file only when it is the tool's to replace.
 #include "platform/platform.h"
 
 #include <dirent.h>
@@ -7,12 +8,14 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -84,6 +87,9 @@ bool ReadWhole(FileHandle file, void* data, uint64_t size, uint64_t* done)
     char* target = static_cast<char*>(data);
     while (total < size) {
         ssize_t got = read(static_cast<int>(file), target + total, size - total);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
         if (got < 0) {
             *done = total;
             return false;
@@ -110,6 +116,9 @@ static bool WriteAll(int fd, const void* data, uint64_t size)
     uint64_t total = 0;
     while (total < size) {
         ssize_t put = write(fd, source + total, size - total);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
         if (put <= 0) {
             return false;
         }
@@ -118,94 +127,539 @@ static bool WriteAll(int fd, const void* data, uint64_t size)
     return true;
 }
 
-struct ReplacingWrite {
-    int fd;
-    bool ok;
-    char* target;     // the name to replace, links resolved
-    char* temporary;  // the file the pieces go to
-};
+// ---- Temporary files and interruption -------------------------------------------------
 
-ReplacingWrite* BeginReplacingWrite(const char* name)
+// The named temporary files in use, for the handler of an interrupting signal: it
+// removes them (unlink is safe in a signal handler) and lets the signal end the process.
+constexpr int kMaxTemporaries = 16;
+static std::atomic<char*> g_temporaries[kMaxTemporaries];
+
+static void RemoveTemporariesAndDie(int signal)
 {
-    if (name == nullptr || name[0] == 0) {
-        return nullptr;
+    for (auto& slot : g_temporaries) {
+        char* name = slot.load();
+        if (name != nullptr) {
+            unlink(name);
+        }
     }
-    // A target that is a symbolic link keeps its link: the file it points to receives the
-    // new content, as an ordinary write through the link would give it.
-    char resolved[PATH_MAX];
-    struct stat info;
-    if (lstat(name, &info) == 0 && S_ISLNK(info.st_mode) && realpath(name, resolved) != nullptr) {
-        name = resolved;
+    struct sigaction action;
+    memset(&action, 0, sizeof(action));
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);
+}
+
+static void InstallInterruptHandlers()
+{
+    static std::atomic<bool> installed{false};
+    if (installed.exchange(true)) {
+        return;
     }
-    // A target that is a folder can never be replaced by a file.
-    bool existed = stat(name, &info) == 0;
-    if (existed && S_ISDIR(info.st_mode)) {
-        return nullptr;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction old;
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction action;
+        memset(&action, 0, sizeof(action));
+        action.sa_handler = RemoveTemporariesAndDie;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
     }
-    static std::atomic<unsigned> counter{0};
-    size_t nameLength = strlen(name);
-    ReplacingWrite* write = static_cast<ReplacingWrite*>(malloc(sizeof(ReplacingWrite)));
-    char* target = static_cast<char*>(malloc(nameLength + 1));
-    char* temporary = static_cast<char*>(malloc(nameLength + 64));
-    if (write == nullptr || target == nullptr || temporary == nullptr) {
-        free(write);
-        free(target);
-        free(temporary);
-        return nullptr;
+}
+
+static void RegisterTemporary(char* name)
+{
+    InstallInterruptHandlers();
+    for (auto& slot : g_temporaries) {
+        char* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, name)) {
+            return;
+        }
     }
-    memcpy(target, name, nameLength + 1);
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        snprintf(temporary, nameLength + 64, "%s.%ld.%u.vlmtmp", name, static_cast<long>(getpid()),
-                 counter.fetch_add(1));
-        fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? (info.st_mode & 07777) : 0666);
-        if (fd < 0 && errno != EEXIST) {
+}
+
+static void UnregisterTemporary(char* name)
+{
+    for (auto& slot : g_temporaries) {
+        char* expected = name;
+        if (slot.compare_exchange_strong(expected, nullptr)) {
+            return;
+        }
+    }
+}
+
+// Creates ".vlm-XXXXXX.tmp" in folder (which ends in '/', or is empty for the current
+// folder) exclusively, with the given mode; the file descriptor, or -1 with errno set.
+// *name receives the malloc'd name on success.
+static int CreateTemporary(const char* folder, mode_t mode, char** name)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<uint64_t> counter{0};
+    size_t folderLength = strlen(folder);
+    char* path = static_cast<char*>(malloc(folderLength + 16));
+    if (path == nullptr) {
+        errno = ENOMEM;
+        return -1;
+    }
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t seed = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 20) ^
+                    (static_cast<uint64_t>(getpid()) << 40);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint64_t x = seed + counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+        x ^= x >> 31;
+        x *= 0xBF58476D1CE4E5B9ull;
+        x ^= x >> 29;
+        char random[7];
+        for (int i = 0; i < 6; ++i) {
+            random[i] = kLetters[x % 62];
+            x /= 62;
+        }
+        random[6] = 0;
+        snprintf(path, folderLength + 16, "%s.vlm-%s.tmp", folder, random);
+        int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0) {
+            *name = path;
+            RegisterTemporary(path);
+            return fd;
+        }
+        if (errno != EEXIST) {
             break;
         }
     }
-    if (fd < 0) {
-        free(write);
-        free(target);
-        free(temporary);
-        return nullptr;
+    int error = errno;
+    free(path);
+    errno = error;
+    return -1;
+}
+
+static void RemoveTemporary(char* name)
+{
+    if (name != nullptr) {
+        unlink(name);
+        UnregisterTemporary(name);
+        free(name);
     }
-    *write = ReplacingWrite{fd, true, target, temporary};
+}
+
+// A file without a name in the system's temporary folder, gone when it is closed: the
+// staging file when the target's own folder takes none.
+static int CreateAnonymousTemporary()
+{
+    int fd = open(P_tmpdir, O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        return fd;
+    }
+    char path[] = P_tmpdir "/.vlm-XXXXXX";
+    fd = mkostemp(path, O_CLOEXEC);
+    if (fd >= 0) {
+        unlink(path);
+    }
+    return fd;
+}
+
+// ---- Names ----------------------------------------------------------------------------
+
+// The descriptor a name of the process's own open files stands for ("/dev/stdout",
+// "/dev/fd/1", "/proc/self/fd/1" and links to them), or -1 for any other name.
+static int OwnDescriptorNamed(const char* path)
+{
+    static const char* const kPrefixes[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"};
+    static const char* const kStreams[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
+    for (int i = 0; i < 3; ++i) {
+        if (strcmp(path, kStreams[i]) == 0) {
+            return i;
+        }
+    }
+    char own[40];
+    snprintf(own, sizeof(own), "/proc/%ld/fd/", static_cast<long>(getpid()));
+    for (const char* prefix : {kPrefixes[0], kPrefixes[1], kPrefixes[2], static_cast<const char*>(own)}) {
+        size_t length = strlen(prefix);
+        if (strncmp(path, prefix, length) != 0 || path[length] == 0) {
+            continue;
+        }
+        char* end = nullptr;
+        long fd = strtol(path + length, &end, 10);
+        if (*end == 0 && fd >= 0 && fd <= INT_MAX && fcntl(static_cast<int>(fd), F_GETFD) != -1) {
+            return static_cast<int>(fd);
+        }
+    }
+    return -1;
+}
+
+// The name's final target, every symbolic link followed, existing or not: a malloc'd
+// path. *descriptor receives the process's own descriptor when a link on the way names
+// one (else -1). Null with errno set when the links loop or memory runs out.
+static char* FollowLinks(const char* name, int* descriptor)
+{
+    *descriptor = -1;
+    char* path = strdup(name);
+    for (int hops = 0; path != nullptr; ++hops) {
+        *descriptor = OwnDescriptorNamed(path);
+        if (*descriptor >= 0) {
+            return path;
+        }
+        struct stat info;
+        if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return path;
+        }
+        if (hops == 40) {
+            free(path);
+            errno = ELOOP;
+            return nullptr;
+        }
+        char link[PATH_MAX];
+        ssize_t length = readlink(path, link, sizeof(link) - 1);
+        if (length < 0) {
+            return path;
+        }
+        link[length] = 0;
+        // A relative link is relative to the folder that holds it.
+        const char* slash = strrchr(path, '/');
+        size_t folderLength = link[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+        char* next = static_cast<char*>(malloc(folderLength + static_cast<size_t>(length) + 1));
+        if (next != nullptr) {
+            memcpy(next, path, folderLength);
+            memcpy(next + folderLength, link, static_cast<size_t>(length) + 1);
+        }
+        free(path);
+        path = next;
+    }
+    errno = ENOMEM;
+    return nullptr;
+}
+
+// The folder part of path, up to and including its last '/' ("" without one): malloc'd.
+static char* FolderOf(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    size_t length = slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+    char* folder = static_cast<char*>(malloc(length + 1));
+    if (folder != nullptr) {
+        memcpy(folder, path, length);
+        folder[length] = 0;
+    }
+    return folder;
+}
+
+static WriteFailure FailureOf(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return WriteFailure::kNotWritable;
+    case ENOENT:
+    case ENOTDIR:
+        return WriteFailure::kNoFolder;
+    case EISDIR:
+        return WriteFailure::kIsFolder;
+    default:
+        return WriteFailure::kFailed;
+    }
+}
+
+// ---- The output write -----------------------------------------------------------------
+
+enum class OutputMode {
+    kReplace,  // into the temporary file, which is renamed over the target at the end
+    kStaged,   // into the temporary file, copied into the open target at the end
+    kStraight, // straight into the open target
+};
+
+struct OutputWrite {
+    OutputMode mode;
+    int fd;           // where the pieces go
+    int target;       // the open target (kStaged), or -1
+    bool ok;
+    bool closeFd;     // false for the process's own standard output
+    uint64_t size;    // bytes written so far
+    char* temporary;  // the named temporary file, or null
+    char* finalName;  // the target's final name (kReplace)
+};
+
+static OutputWrite* NewWrite(OutputMode mode, int fd, int target, char* temporary, char* finalName)
+{
+    OutputWrite* write = static_cast<OutputWrite*>(malloc(sizeof(OutputWrite)));
+    if (write != nullptr) {
+        *write = OutputWrite{mode, fd, target, true, true, 0, temporary, finalName};
+    }
     return write;
 }
 
-bool WriteReplacingPiece(ReplacingWrite* write, const void* data, uint64_t size)
+// Gathers the pieces for a target that must stay the same file: in a temporary file in
+// its own folder when one can be made there, else in one without a name elsewhere.
+static OutputWrite* BeginStaged(int target, const char* folder, WriteFailure* failure)
+{
+    char* temporary = nullptr;
+    int fd = CreateTemporary(folder, 0600, &temporary);
+    if (fd < 0) {
+        fd = CreateAnonymousTemporary();
+    }
+    OutputWrite* write = fd < 0 ? nullptr : NewWrite(OutputMode::kStaged, fd, target, temporary, nullptr);
+    if (write == nullptr) {
+        *failure = WriteFailure::kFailed;
+        if (fd >= 0) {
+            close(fd);
+        }
+        RemoveTemporary(temporary);
+        close(target);
+    }
+    return write;
+}
+
+// Copies the size bytes gathered in from into the open target, from its start, and cuts
+// the target to that size.
+static bool CopyInto(int from, int target, uint64_t size)
+{
+    constexpr size_t kBufferSize = size_t{1} << 20;
+    char* buffer = static_cast<char*>(malloc(kBufferSize));
+    if (buffer == nullptr) {
+        return false;
+    }
+    bool ok = true;
+    for (uint64_t done = 0; ok && done < size;) {
+        size_t part = size - done < kBufferSize ? static_cast<size_t>(size - done) : kBufferSize;
+        ssize_t got = pread(from, buffer, part, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ok = false;
+            break;
+        }
+        for (ssize_t put = 0; ok && put < got;) {
+            ssize_t n = pwrite(target, buffer + put, static_cast<size_t>(got - put), static_cast<off_t>(done) + put);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            ok = n > 0;
+            put += n > 0 ? n : 0;
+        }
+        done += static_cast<uint64_t>(got);
+    }
+    free(buffer);
+    return ok && ftruncate(target, static_cast<off_t>(size)) == 0;
+}
+
+// A regular file, or no file yet, at its final name path (which the write takes over,
+// or which is released on failure); folder is path's folder part.
+static OutputWrite* BeginFileWrite(char* path, const char* folder, WriteFailure* failure)
+{
+    struct stat info;
+    if (stat(path, &info) != 0) {
+        int error = errno;
+        char* temporary = nullptr;
+        int fd = error == ENOENT ? CreateTemporary(folder, 0666, &temporary) : -1;
+        OutputWrite* write = fd < 0 ? nullptr : NewWrite(OutputMode::kReplace, fd, -1, temporary, path);
+        if (write == nullptr) {
+            *failure = fd < 0 ? FailureOf(error == ENOENT ? errno : error) : WriteFailure::kFailed;
+            if (fd >= 0) {
+                close(fd);
+            }
+            RemoveTemporary(temporary);
+            free(path);
+        }
+        return write;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        *failure = WriteFailure::kIsFolder;
+        free(path);
+        return nullptr;
+    }
+    // The user must be able to open the file for writing, as a shell redirection must.
+    int target = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (target < 0 || fstat(target, &info) != 0) {
+        *failure = FailureOf(errno);
+        if (target >= 0) {
+            close(target);
+        }
+        free(path);
+        return nullptr;
+    }
+    int flags = fcntl(target, F_GETFL);
+    if (flags != -1) {
+        fcntl(target, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    OutputWrite* write = nullptr;
+    if (!S_ISREG(info.st_mode)) {
+        write = NewWrite(OutputMode::kStraight, target, -1, nullptr, nullptr);
+    } else if (info.st_nlink > 1) {
+        // Every link must see the new content: the file stays the same file.
+        write = BeginStaged(target, folder, failure);
+        target = -1;
+    } else {
+        char* temporary = nullptr;
+        int fd = CreateTemporary(folder, 0600, &temporary);
+        struct stat made;
+        bool same = fd >= 0 && fstat(fd, &made) == 0;
+        // The new file gets the old one's owner and permission bits; where the owner
+        // cannot be kept, the old file is written into instead.
+        if (same && (made.st_uid != info.st_uid || made.st_gid != info.st_gid)) {
+            same = fchown(fd, info.st_uid, info.st_gid) == 0;
+        }
+        same = same && fchmod(fd, info.st_mode & 07777) == 0;
+        if (same) {
+            write = NewWrite(OutputMode::kReplace, fd, -1, temporary, path);
+            path = write == nullptr ? path : nullptr;
+        }
+        if (write == nullptr) {
+            if (fd >= 0) {
+                close(fd);
+            }
+            RemoveTemporary(temporary);
+            // A folder that takes no new file (read-only, or another user's file in a
+            // folder that forbids replacing it): the file is written into.
+            write = BeginStaged(target, folder, failure);
+            target = -1;
+        }
+    }
+    if (target >= 0 && write == nullptr) {
+        close(target);
+    } else if (target >= 0 && write->mode == OutputMode::kReplace) {
+        close(target);
+    }
+    if (write == nullptr && *failure == WriteFailure::kNone) {
+        *failure = WriteFailure::kFailed;
+    }
+    free(path);
+    return write;
+}
+
+OutputWrite* BeginOutputWrite(const char* name, WriteFailure* failure)
+{
+    *failure = WriteFailure::kNone;
+    if (name == nullptr || name[0] == 0) {
+        *failure = WriteFailure::kNoName;
+        return nullptr;
+    }
+    int own = -1;
+    char* path = FollowLinks(name, &own);
+    if (path == nullptr) {
+        *failure = WriteFailure::kFailed;
+        return nullptr;
+    }
+    OutputWrite* write = nullptr;
+    struct stat info;
+    bool exists = stat(name, &info) == 0;
+    if (own >= 0) {
+        // One of the process's own open files: written through its descriptor, so that
+        // its position and append mode stay as a shell redirection set them.
+        int fd = fcntl(own, F_DUPFD_CLOEXEC, 0);
+        write = fd < 0 ? nullptr : NewWrite(OutputMode::kStraight, fd, -1, nullptr, nullptr);
+    } else if (exists && S_ISDIR(info.st_mode)) {
+        *failure = WriteFailure::kIsFolder;
+    } else if (exists && !S_ISREG(info.st_mode)) {
+        // A device, FIFO or socket is written into, never replaced. Opened by the name
+        // given, so that links the system resolves itself work as they do for a shell.
+        int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            *failure = FailureOf(errno);
+        } else if ((write = NewWrite(OutputMode::kStraight, fd, -1, nullptr, nullptr)) == nullptr) {
+            close(fd);
+        }
+    } else if (char* folder = FolderOf(path)) {
+        write = BeginFileWrite(path, folder, failure);
+        path = nullptr;
+        free(folder);
+    }
+    free(path);
+    if (write == nullptr && *failure == WriteFailure::kNone) {
+        *failure = WriteFailure::kFailed;
+    }
+    return write;
+}
+
+// Standard output as it was before KeepStandardOutputForData pointed it elsewhere.
+static int g_dataOutput = STDOUT_FILENO;
+
+OutputWrite* BeginStandardOutputWrite()
+{
+    OutputWrite* write = NewWrite(OutputMode::kStraight, g_dataOutput, -1, nullptr, nullptr);
+    if (write != nullptr) {
+        write->closeFd = false;
+    }
+    return write;
+}
+
+void KeepStandardOutputForData()
+{
+    if (g_dataOutput != STDOUT_FILENO) {
+        return;
+    }
+    fflush(stdout);
+    int kept = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (kept >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) {
+        g_dataOutput = kept;
+    } else if (kept >= 0) {
+        close(kept);
+    }
+}
+
+FileHandle StandardInput()
+{
+    return fcntl(STDIN_FILENO, F_GETFD) == -1 ? kInvalidFile : STDIN_FILENO;
+}
+
+bool WriteOutputPiece(OutputWrite* write, const void* data, uint64_t size)
 {
     if (write->ok && !WriteAll(write->fd, data, size)) {
         write->ok = false;
     }
+    write->size += size;
     return write->ok;
 }
 
-bool EndReplacingWrite(ReplacingWrite* write, bool ok)
+bool EndOutputWrite(OutputWrite* write, bool ok, WriteFailure* failure)
 {
+    WriteFailure why = ok && !write->ok ? WriteFailure::kFailed : WriteFailure::kNone;
     ok = ok && write->ok;
-    if (close(write->fd) != 0) {
-        ok = false;
+    switch (write->mode) {
+    case OutputMode::kReplace:
+        if (close(write->fd) != 0 && ok) {
+            ok = false;
+            why = WriteFailure::kFailed;
+        }
+        if (ok && rename(write->temporary, write->finalName) != 0) {
+            ok = false;
+            why = FailureOf(errno);
+        }
+        if (ok) {
+            UnregisterTemporary(write->temporary);
+            free(write->temporary);
+        } else {
+            RemoveTemporary(write->temporary);
+        }
+        break;
+    case OutputMode::kStaged:
+        if (ok && !CopyInto(write->fd, write->target, write->size)) {
+            ok = false;
+            why = WriteFailure::kFailed;
+        }
+        if (close(write->target) != 0 && ok) {
+            ok = false;
+            why = WriteFailure::kFailed;
+        }
+        close(write->fd);
+        RemoveTemporary(write->temporary);
+        break;
+    case OutputMode::kStraight:
+        if (write->closeFd && close(write->fd) != 0 && ok) {
+            ok = false;
+            why = WriteFailure::kFailed;
+        }
+        break;
     }
-    if (ok && rename(write->temporary, write->target) != 0) {
-        ok = false;
+    if (failure != nullptr) {
+        *failure = why;
     }
-    if (!ok) {
-        unlink(write->temporary);
-    }
-    free(write->target);
-    free(write->temporary);
+    free(write->finalName);
     free(write);
     return ok;
-}
-
-bool WriteFileReplacing(const char* name, const void* data, uint64_t size)
-{
-    ReplacingWrite* write = BeginReplacingWrite(name);
-    if (write == nullptr) {
-        return false;
-    }
-    return EndReplacingWrite(write, WriteReplacingPiece(write, data, size));
 }
 
 bool ListFolder(const char* folder, FolderEntryCallback callback, void* context)

@@ -88,7 +88,8 @@ TEST(NormalizePath, RunsOfSeparatorsBecomeOne)
         const char* source;
         const char* expected;  // '|' stands for the platform's separator
     } cases[] = {
-        {"C:/Tools//bin/", "C:|Tools|bin"}, {"a/b/", "a|b"}, {"\\\\server\\share", "|server|share"},
+        {"C:/Tools//bin/", "C:|Tools|bin"}, {"a/b/", "a|b"}, {"\\\\server\\share", "||server|share"},
+        {"//server//share/", "||server|share"}, {"\\\\\\x", "||x"},
         {"", ""},                           {"C:\\", "C:"},  {"/usr/local/bin", "|usr|local|bin"},
     };
     for (const Case& c : cases) {

@@ -140,8 +140,10 @@ TEST(ScanBinFiles, MissingOrEmptyFolderGivesEmptyList)
     fs::remove_all(root);
 }
 
-TEST(ScanBinFiles, LinkedFoldersAreNotFollowed)
+TEST(ScanBinFiles, LinkedFoldersAreFollowedOnce)
 {
+    // A link out of the tree is entered; a second link to the same folder and a link
+    // back to the top are not entered again; a broken link is no folder.
     fs::path root = TempFolder("links");
     fs::path outside = TempFolder("links_target");
     Touch(root / "real" / "r.bin");
@@ -149,7 +151,13 @@ TEST(ScanBinFiles, LinkedFoldersAreNotFollowed)
     std::error_code error;
     fs::create_directory_symlink(outside, root / "elsewhere", error);
     if (!error) {
+        fs::create_directory_symlink(outside, root / "zz_again", error);
+    }
+    if (!error) {
         fs::create_directory_symlink(root, root / "real" / "loop", error);
+    }
+    if (!error) {
+        fs::create_directory_symlink(root / "nowhere", root / "broken", error);
     }
     if (error) {
         fs::remove_all(root);
@@ -157,7 +165,8 @@ TEST(ScanBinFiles, LinkedFoldersAreNotFollowed)
         GTEST_SKIP() << "symbolic links to folders cannot be made here";
     }
     const std::string base = root.string() + Sep();
-    EXPECT_EQ(Scan(root.string()), std::vector<std::string>{base + "real" + Sep() + "r.bin"});
+    EXPECT_EQ(Scan(root.string()),
+              (std::vector<std::string>{base + "elsewhere" + Sep() + "o.bin", base + "real" + Sep() + "r.bin"}));
     fs::remove_all(root);
     fs::remove_all(outside);
 }

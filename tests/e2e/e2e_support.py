@@ -64,27 +64,33 @@ class Tool:
         self.work = os.path.join(self.folder, "work")
         os.makedirs(self.work)
 
-    def run(self, *args, cwd=None):
-        return self._run_program(self.exe, args, cwd)
+    def command(self, *args):
+        """The command line that runs the executable with args."""
+        return self.runner + [self.exe] + list(args)
+
+    def run(self, *args, cwd=None, stdin=None, user=None):
+        """Runs the executable; user (a uid) runs it as that user, in a group of that id."""
+        return self._run_command(self.command(*args), cwd, stdin, user)
 
     def refusal(self, name):
         """Why the tool refuses the object file of that name in the work folder, as the
         test helper tells it: "header", "table: <reason>", "objects: <reason>" or "ok"."""
         if self.refusal_exe is None:
             skip("no refusal helper given (run_e2e.py --refusal)")
-        code, out, err = self._run_program(self.refusal_exe, [name], None)
+        code, out, err = self._run_command(self.runner + [self.refusal_exe, name], None, None, None)
         expect(code == 0, "vlm_refusal %s: exit status %d, %r" % (name, code, err[-500:]))
         return out.decode("utf-8").strip()
 
-    def _run_program(self, program, args, cwd):
+    def _run_command(self, command, cwd, stdin, user):
+        as_user = {} if user is None else {"user": user, "group": user, "extra_groups": []}
         env = dict(os.environ)
         env.setdefault("WINEDEBUG", "-all")
         for attempt in range(3):
             with _spawn_lock:
-                process = subprocess.Popen(self.runner + [program] + list(args), cwd=cwd or self.work,
-                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+                process = subprocess.Popen(command, cwd=cwd or self.work, stdin=subprocess.PIPE,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, **as_user)
             try:
-                out, err = process.communicate(timeout=300)
+                out, err = process.communicate(input=stdin or b"", timeout=300)
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.communicate()
@@ -152,8 +158,13 @@ def expect(condition, message):
         raise AssertionError(message)
 
 
-def expect_run(tool, args, status, stdout, stderr=b""):
-    code, out, err = tool.run(*args)
+def not_written(name, reason):
+    """The standard error line that says why the output name was not written."""
+    return b'"%s" was not written: %s.\n' % (name.encode(), reason.encode())
+
+
+def expect_run(tool, args, status, stdout, stderr=b"", **options):
+    code, out, err = tool.run(*args, **options)
     expect(out == stdout, "%r: stdout %r, expected %r (exit status %d, stderr %r)" % (args, out, stdout, code, err[-2000:]))
     expect(code == status, "%r: exit status %d, expected %d" % (args, code, status))
     expect(err == stderr, "%r: stderr %r, expected %r" % (args, err, stderr))

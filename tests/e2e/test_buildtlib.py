@@ -4,7 +4,7 @@ same; and the library put to use by genbin."""
 import os
 
 import vlmfixtures as vf
-from e2e_support import expect, expect_run, read, write
+from e2e_support import expect, expect_run, not_written, read, skip, write
 
 CPOINTER = vf.name_hash("cPointer")
 UNBOUNDED = vf.UNBOUNDED
@@ -209,26 +209,33 @@ def test_buildtlib_tables_larger_than_a_first_read(tool):
     expect(read(tool.path("huge.tl")) == _library(met), "library of the large tables")
 
 
-def test_buildtlib_does_not_follow_linked_folders(tool):
-    # A link out of the tree and a link back to its top: neither is descended into (the
-    # Windows build under wine sees the host's links as linked folders too).
+def test_buildtlib_follows_linked_folders(tool):
+    # A link out of the tree is entered like a folder; a link back to the tree's top and
+    # a second link to the same folder are not entered again, and a broken link is
+    # skipped (the Windows build under wine sees the host's links as folders).
     write(tool.path("game", "real", "r.bin"), _object_file([_type("cReal", 1, [])]))
     write(tool.path("outside", "o.bin"), _object_file([_type("cOutside", 2, [])]))
     try:
         os.symlink(tool.path("outside"), tool.path("game", "elsewhere"), target_is_directory=True)
+        os.symlink(tool.path("outside"), tool.path("game", "zz_again"), target_is_directory=True)
         os.symlink(tool.path("game"), tool.path("game", "real", "loop"), target_is_directory=True)
+        os.symlink(tool.path("nowhere"), tool.path("game", "broken"), target_is_directory=True)
+        os.symlink(tool.path("nowhere.bin"), tool.path("game", "broken.bin"))
     except (OSError, NotImplementedError):
-        return  # no symbolic links on this host
+        skip("no symbolic links on this host")
     expect_run(tool, ["buildtlib", "game", "linked.tl"], 0, _success("linked.tl"))
-    expect(read(tool.path("linked.tl")) == _library([_type("cReal", 1, [])]), "linked folders skipped")
+    expect(read(tool.path("linked.tl")) == _library([_type("cOutside", 2, []), _type("cReal", 1, [])]),
+           "the linked folder's types are in, once")
 
 
 def test_buildtlib_output_cannot_be_written(tool):
     write(tool.path("game", "one.bin"), _object_file([_type("cOne", 7, [])]))
     os.makedirs(tool.path("taken"))
-    for output in ("taken", os.path.join("no such folder", "out.tl")):
+    for output, reason in (("taken", "it is a folder"),
+                           (os.path.join("no such folder", "out.tl"), "its folder does not exist")):
         with tool.row(output=output):
-            expect_run(tool, ["buildtlib", "game", output], 1, b"Failed to write \"" + output.encode() + b"\".\n")
+            expect_run(tool, ["buildtlib", "game", output], 1, b"Failed to write \"" + output.encode() + b"\".\n",
+                       not_written(output, reason))
     expect(not os.path.exists(tool.path("no such folder")), "no folder created")
     expect(sorted(os.listdir(tool.work)) == ["game", "taken"], "no stray files")
 

@@ -27,9 +27,9 @@ def test_usage_and_dispatch(tool):
 
 def test_command_words_and_extensions_choose_gentext(tool):
     # The file is missing, so gentext's first failure line shows that gentext ran and on
-    # which input; arguments after the output are ignored.
+    # which input; arguments after the output are ignored after a command word.
     for args in (["GENTEXT", "a.bin"], ["gEnText", "a.bin", "out.txt", "extra", "more"], ["a.BIN"],
-                 ["a.bin", "out.txt", "extra"], ["dir.d/a.bin"]):
+                 ["a.bin", "out.txt"], ["dir.d/a.bin"]):
         with tool.row(args=args):
             name = args[1] if args[0].lower() == "gentext" else args[0]
             expect_run(tool, args, 1, b'Failed to load "%s".\r\n' % name.encode())

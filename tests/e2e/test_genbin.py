@@ -3,7 +3,7 @@ its result lines, exit statuses and output files."""
 import os
 
 import vlmfixtures as vf
-from e2e_support import expect, expect_run, read, write
+from e2e_support import expect, expect_run, not_written, read, write
 
 HEADER = b"\x00\x00\x00\x00v002"
 
@@ -60,13 +60,13 @@ def test_genbin_writes_the_object_file(tool):
     expect(read(tool.path("level.bin")) == CA_IMAGE, "level.bin: %r" % read(tool.path("level.bin")))
 
     # The extension form, and an explicit output that replaces an existing file.
-    write(tool.path("out.bin"), b"old content that is longer than the new one" * 10)
+    write(tool.path("out.bin"), CA_IMAGE[:8] + b"old content that is longer than the new one" * 10)
     expect_run(tool, ["level.txt", "out.bin"], 0, wrote("out.bin"))
     expect(read(tool.path("out.bin")) == CA_IMAGE, "out.bin replaced")
 
     # An output that cannot be created.
     expect_run(tool, ["genbin", "level.txt", "no/such/folder/x.bin"], 1,
-               b"Failed to write \"no/such/folder/x.bin\".\r\n")
+               b"Failed to write \"no/such/folder/x.bin\".\r\n", not_written("no/such/folder/x.bin", "its folder does not exist"))
 
 
 def test_genbin_output_names(tool):

@@ -4,7 +4,7 @@ import os
 import random
 
 import vlmfixtures as fx
-from e2e_support import expect, expect_run, read, write
+from e2e_support import expect, expect_run, not_written, read, write
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -152,9 +152,11 @@ def test_gentext_failures(tool):
     expect(read(tool.path("out.txt")) == b"keep me", "existing output untouched")
     write(tool.path("a.bin"), fx.object_file([CA], [fx.Obj(CA, 7, {"x": 5})]))
     target = os.path.join("no such folder", "a.txt")
-    expect_run(tool, ["gentext", "a.bin", target], 1, b'Failed to write "%s".\r\n' % target.encode())
+    expect_run(tool, ["gentext", "a.bin", target], 1, b'Failed to write "%s".\r\n' % target.encode(),
+               not_written(target, "its folder does not exist"))
     os.makedirs(tool.path("a folder.txt"))
-    expect_run(tool, ["gentext", "a.bin", "a folder.txt"], 1, b'Failed to write "a folder.txt".\r\n')
+    expect_run(tool, ["gentext", "a.bin", "a folder.txt"], 1, b'Failed to write "a folder.txt".\r\n',
+               not_written("a folder.txt", "it is a folder"))
     expect(os.path.isdir(tool.path("a folder.txt")), "the folder in the way stays")
     # A file of the header and an empty table converts to an empty text.
     write(tool.path("empty.bin"), fx.HEADER + b"\x00\x00\x00\x00")

@@ -15,6 +15,12 @@ constexpr int kExitUsage = 2;
 // extension form): floats printed with the digits they need to read back exactly.
 constexpr const char* kLosslessOption = "--lossless";
 
+// The environment variable that makes gentext and genbin take their reference path (the
+// value-node tree) instead of the direct one, when set to anything but "" or "0". For
+// comparing the two paths; not an option of the tool.
+constexpr const char* kReferencePathVariable = "VLM_REFERENCE_PATH";
+bool ReferencePathForced();
+
 int RunGenText(int argc, char** argv, const char* exeFolder);
 int RunGenBin(int argc, char** argv, const char* exeFolder);
 int RunBuildTypelib(int argc, char** argv);

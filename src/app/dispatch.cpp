@@ -1,6 +1,8 @@
 // Command dispatch: command words first, in table order and ignoring case, then the
-// extension of the first argument.
+// extension of the first argument; the switch to the reference path.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/commands.h"
 #include "app/file_io.h"
@@ -132,4 +134,10 @@ int Dispatch(int argc, char** argv, const char* exeFolder)
     }
     PrintUsage();
     return kExitUsage;
+}
+
+bool ReferencePathForced()
+{
+    const char* value = std::getenv(kReferencePathVariable);
+    return value != nullptr && value[0] != 0 && std::strcmp(value, "0") != 0;
 }

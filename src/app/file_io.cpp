@@ -66,12 +66,12 @@ bool LoadFilePrefix(const char* name, uint64_t size, CByteBuffer& buffer, uint64
 {
     buffer.SetUsed(0);
     *fileSize = 0;
-    platform::FileHandle file = platform::OpenForReading(name);
+    uint64_t whole = 0;
+    platform::FileHandle file = platform::OpenForReading(name, &whole);
     if (file == platform::kInvalidFile) {
         return false;
     }
-    uint64_t whole = 0;
-    if (!platform::GetFileSize(file, &whole) || whole >= kMaxFileSize) {
+    if (whole >= kMaxFileSize) {
         platform::CloseFile(file);
         return false;
     }

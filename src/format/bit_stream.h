@@ -98,6 +98,10 @@ public:
     uint64_t Position() const { return position_; }
     bool Failed() const { return failed_; }
     void Fail() { failed_ = true; }
+    // Back to a position at or before the current one, as if nothing had been written
+    // after it: the bits after it in the buffer's used bytes are cleared, the used size
+    // ends with it, and a failure since is forgotten.
+    void Truncate(uint64_t position);
 
 private:
     // WriteBits where the block must grow or ends within eight bytes, for widths of 0 and

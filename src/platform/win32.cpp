@@ -127,6 +127,16 @@ FileHandle OpenForReading(const char* name)
     return FromHandle(OpenExistingForReading(name, CP_ACP, FILE_SHARE_READ));
 }
 
+FileHandle OpenForReading(const char* name, uint64_t* size)
+{
+    FileHandle file = OpenForReading(name);
+    if (file != kInvalidFile && !GetFileSize(file, size)) {
+        CloseFile(file);
+        return kInvalidFile;
+    }
+    return file;
+}
+
 FileHandle OpenForReadingWide(const char* utf8Name)
 {
     return FromHandle(OpenExistingForReading(utf8Name, CP_UTF8, 0));

@@ -62,6 +62,14 @@ public:
     // clamped, rounded, wrapped or cut, a name dropped, a field given twice).
     void TakeWarnings(CStringBufferA& out);
 
+    // Whether objects may still follow (no end and no error met yet), where the next
+    // one would be read from, and a move past objects another reader took from there:
+    // to just after the "}" that closed the last of them, lines line feeds further.
+    bool Reading() const { return status_ > 0; }
+    const char* Position() const { return context_.mainLexer.Position(); }
+    const char* End() const { return context_.mainLexer.Source().Data() + context_.mainLexer.Source().Length(); }
+    void SkipRead(const char* position, uint64_t lines) { context_.mainLexer.Advance(position, lines, TOKEN_RBRACE); }
+
 private:
     CParseContext context_;
     TArray<uint64_t> objectLines_;

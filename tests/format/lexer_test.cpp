@@ -346,6 +346,11 @@ TEST(Lexer, NumberToDoubleIsCorrectlyRounded)
         {"-1.0e2147483647", -HUGE_VAL},
         {"1e-400", 0.0},
         {"-1.5e-2147483648", -0.0},
+        // Converted from the token's own text: a "+" before it, a bare point, what follows.
+        {"+9007199254740993", 9007199254740992.0},
+        {"9007199254740995. ", 9007199254740996.0},
+        {"9007199254740993x", 9007199254740992.0},
+        {"+1e400", HUGE_VAL},
     };
     CLexer lexer;
     for (const Case& c : cases) {

@@ -24,6 +24,7 @@ uint32_t CBitReader::ReadBitsNearEnd(uint32_t n)
     }
     if (n > 32 || n > BitsLeft()) {
         failed_ = true;
+        ranOut_ = n <= 32;
         return 0;
     }
     // The first byte gives its bits from the position up; whole bytes follow above them.
@@ -58,6 +59,7 @@ void CBitReader::ReadString(CStringBufferA& target)
     // A length the stream cannot hold fails before anything is reserved.
     if (length > BitsLeft() / 8) {
         failed_ = true;
+        ranOut_ = true;
         return;
     }
     target.Reserve(length + 1);

@@ -14,6 +14,7 @@
 
 #include "base/decimal.h"
 #include "format/bit_stream.h"
+#include "format/escape.h"
 #include "format/type_hashes.h"
 #include "format/value_node.h"
 #include "names/name_hash.h"
@@ -67,22 +68,6 @@ bool IsPlainByte(char c)
 bool IsKeyword(const char* start, uint64_t length)
 {
     return (length == 4 && std::memcmp(start, "true", 4) == 0) || (length == 5 && std::memcmp(start, "false", 5) == 0);
-}
-
-// Whether the name reads back from the text as this one identifier.
-bool IsPlainName(const CStringBufferA& name)
-{
-    const char* p = name.Data();
-    uint64_t length = name.Length();
-    if (length == 0 || !StartsIdentifier(p[0]) || IsKeyword(p, length)) {
-        return false;
-    }
-    for (uint64_t i = 1; i < length; ++i) {
-        if (!ContinuesIdentifier(p[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // An unsigned decimal of 1 to maxDigits digits, without leading zeros, filling [p, end).
@@ -673,7 +658,7 @@ const CDirectTypePlan* CDirectObjectParser::PlanFor(uint32_t typeHash)
         // The parser finds a field by the hash of the name it reads: a name that does not
         // read back as itself, whose hash is not the field's, or that finds an earlier
         // field, is not plain.
-        if (fieldPlan == nullptr || !IsPlainName(field.name) ||
+        if (fieldPlan == nullptr || !IsPlainIdentifier(field.name.Data(), field.name.Length()) ||
             NameHash(field.name.Data(), field.name.Length()) != field.nameHash || type->FindField(field.nameHash) != &field ||
             !PlanField(field, builtinTypeMap_, typeDatabase_, *fieldPlan)) {
             plan->usable = false;

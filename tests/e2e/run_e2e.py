@@ -27,12 +27,13 @@ import e2e_support  # noqa: E402
 class Case(unittest.TestCase):
     """One end-to-end case: a test_* function run on a Tool of its own."""
 
-    def __init__(self, name, function, exe, runner):
+    def __init__(self, name, function, exe, runner, refusal):
         super().__init__("run_case")
         self.case_name = name
         self.function = function
         self.exe = exe
         self.runner = runner
+        self.refusal = refusal
 
     def id(self):
         return self.case_name
@@ -41,7 +42,7 @@ class Case(unittest.TestCase):
         return self.case_name
 
     def run_case(self):
-        tool = e2e_support.Tool(self.exe, self.runner, case=self)
+        tool = e2e_support.Tool(self.exe, self.runner, case=self, refusal=self.refusal)
         try:
             self.function(tool)
         finally:
@@ -63,7 +64,7 @@ class CaseResult(unittest.TestResult):
             self.row_skips.append((test, reason))
 
 
-def collect(exe, runner, only):
+def collect(exe, runner, refusal, only):
     cases = []
     for file_name in sorted(os.listdir(HERE)):
         if not (file_name.startswith("test_") and file_name.endswith(".py")):
@@ -72,7 +73,7 @@ def collect(exe, runner, only):
         for name, value in vars(module).items():
             full_name = module.__name__ + "." + name
             if name.startswith("test_") and callable(value) and only in full_name:
-                cases.append(Case(full_name, value, exe, runner))
+                cases.append(Case(full_name, value, exe, runner, refusal))
     return cases
 
 
@@ -86,11 +87,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--runner", default="")
+    parser.add_argument("--refusal", default="",
+                        help="the test helper vlm_refusal, for the reasons behind refused files")
     parser.add_argument("-k", default="", help="run only cases whose name contains this")
     parser.add_argument("-j", "--jobs", type=int, default=int(os.environ.get("VLM_JOBS", "2")),
                         help="cases run at once (each in a folder of its own)")
     options = parser.parse_args()
-    cases = collect(options.exe, options.runner, options.k)
+    cases = collect(options.exe, options.runner, options.refusal, options.k)
     passed = failed = skipped = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
         futures = [pool.submit(run_one, case) for case in cases]

@@ -115,6 +115,27 @@ const char* SkipDigits(const char* p, uint32_t maxDigits)
     return count == 0 || count > maxDigits ? nullptr : p;
 }
 
+// Half a unit at the place 10^place of the last written digit, computed as the lexer
+// computes it; the places of numbers without an exponent come from a table made once
+// with that very computation.
+double HalfUnit(double place)
+{
+    constexpr int kTabled = kMaxNumberDigits + 1;
+    static const struct CHalfUnits {
+        CHalfUnits()
+        {
+            for (int i = 0; i < kTabled; ++i) {
+                of[i] = 0.5 * std::pow(10.0, -static_cast<double>(i));
+            }
+        }
+        double of[kTabled];
+    } kHalfUnits;
+    if (place <= 0.0 && place > -static_cast<double>(kTabled)) {
+        return kHalfUnits.of[static_cast<int>(-place)];
+    }
+    return 0.5 * std::pow(10.0, place);
+}
+
 // One float component from p, ending at a comma or at end: the number the lexer reads
 // from it, narrowed as the parser narrows it, when that is a finite normal float or
 // zero. The end of the number, or null.
@@ -197,7 +218,7 @@ const char* ReadPlainFloat(const char* p, const char* end, uint32_t* bits)
     written.negative = negative;
     written.isFloat = true;
     written.value = value;
-    written.halfUnit = 0.5 * std::pow(10.0, static_cast<double>(exponentValue) - static_cast<double>(fractionLength));
+    written.halfUnit = HalfUnit(static_cast<double>(exponentValue) - static_cast<double>(fractionLength));
     if (!FloatKept(written, narrowed, 0.0)) {
         return nullptr;
     }

@@ -1,6 +1,7 @@
 // Fuzz target: a text file against the fixed fuzz schema, parsed and encoded as genbin
-// does it, one object at a time, and as a whole with ParseObjects and SaveObjects: both
-// must give the same messages and the same image, and an image must carry a readable table.
+// does it, one object at a time with and without the direct path, and as a whole with
+// ParseObjects and SaveObjects: all must give the same messages, warnings and image, and
+// an image must carry a readable table.
 // Nothing may be lost quietly: a text that parses has every object in it parsed (an
 // object written after it is reached too) and written (the image reads back as as many
 // objects).
@@ -12,6 +13,7 @@
 #include "data/type_table.h"
 #include "fuzz_check.h"
 #include "fuzz_schema.h"
+#include "text/direct_parser.h"
 #include "text/text_parser.h"
 
 namespace {
@@ -26,6 +28,41 @@ struct CFuzzTextWorld {
     CBuiltinTypeMap builtins;
 };
 
+// genbin's loop over the text, with or without the direct path: the parser's result,
+// its messages and warnings, and (when serialized) the finished image.
+int Stream(CFuzzTextWorld& world, const CStringBufferA& text, bool direct, CStringBufferA& errors,
+           CStringBufferA& warnings, bool& serialized, CByteBuffer& image)
+{
+    CObjectParser parser(world.database, world.builtins, text);
+    CObjectFileWriter writer(world.database, world.builtins);
+    CDirectObjectParser directParser(world.database, world.builtins);
+    CObjectList objects;
+    serialized = true;
+    int parsed;
+    for (;;) {
+        if (direct && serialized && parser.Reading()) {
+            const char* position = parser.Position();
+            uint64_t lines = 0;
+            uint32_t id = 0;
+            uint32_t typeHash = 0;
+            if (directParser.Next(&position, parser.End(), &lines, writer, &id, &typeHash)) {
+                parser.SkipRead(position, lines);
+                continue;
+            }
+        }
+        if ((parsed = parser.Next(objects, errors)) <= 0) {
+            break;
+        }
+        for (uint64_t i = 0; i < objects.Count(); ++i) {
+            serialized = serialized && writer.Add(*objects[i]);
+        }
+        objects.Clear();
+        parser.TakeWarnings(warnings);
+    }
+    serialized = serialized && parsed == 0 && writer.Finish(image);
+    return parsed;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -36,22 +73,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CStringBufferA text;
     text.Append(reinterpret_cast<const char*>(data), size);
 
-    // genbin's way: one object at a time, each serialized before the next is parsed. The
-    // image buffers live across runs, so that their 16 MiB reservations are made once.
+    // genbin's way: one object at a time, each serialized before the next is parsed,
+    // first by the parser alone, then with the direct path taking the objects it can.
+    // Both must give the same results, messages, warnings and image. The image buffers live
+    // across runs, so that their 16 MiB reservations are made once.
     static CByteBuffer streamed;
-    CObjectParser parser(world.database, world.builtins, text);
-    CObjectFileWriter writer(world.database, world.builtins);
-    CObjectList objects;
+    static CByteBuffer direct;
     CStringBufferA streamErrors;
+    CStringBufferA directErrors;
+    CStringBufferA streamWarnings;
+    CStringBufferA directWarnings;
     bool serialized = true;
-    int parsed;
-    while ((parsed = parser.Next(objects, streamErrors)) > 0) {
-        for (uint64_t i = 0; i < objects.Count(); ++i) {
-            serialized = serialized && writer.Add(*objects[i]);
-        }
-        objects.Clear();
+    bool directSerialized = true;
+    int parsed = Stream(world, text, false, streamErrors, streamWarnings, serialized, streamed);
+    int directParsed = Stream(world, text, true, directErrors, directWarnings, directSerialized, direct);
+    FUZZ_CHECK(parsed == directParsed);
+    FUZZ_CHECK(std::strcmp(streamErrors.Data(), directErrors.Data()) == 0);
+    FUZZ_CHECK(std::strcmp(streamWarnings.Data(), directWarnings.Data()) == 0);
+    FUZZ_CHECK(serialized == directSerialized);
+    if (serialized) {
+        FUZZ_CHECK(streamed.Used() == direct.Used() &&
+                   std::memcmp(streamed.Data(), direct.Data(), streamed.Used()) == 0);
     }
-    objects.Clear();
+    CObjectList objects;
 
     // The whole text at once, from the buffer and (when it holds no zero byte, which
     // would end it) from the zero-terminated string: the same objects, messages and image.
@@ -86,8 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     static CByteBuffer image;
     bool saved = SaveObjects(objects, world.database, world.builtins, image);
-    bool finished = serialized && writer.Finish(streamed);
-    FUZZ_CHECK(saved == finished);
+    FUZZ_CHECK(saved == serialized);
     if (!saved) {
         return 0;
     }

@@ -6,7 +6,7 @@ The tool's code is layered, each layer using only those before it:
     platform -> base -> names -> format -> types -> walkers (data, text) -> app
 
 A file in src/<folder>/ may include "<other>/..." only when <other> sits in its own layer
-or one before it. Only src/platform/ may include the operating system's headers or test
+or one before it; so may the unit tests in tests/<folder>/. Only src/platform/ may include the operating system's headers or test
 which system it is built for.
 Includes that climb out of a folder ("../") are refused too.
 
@@ -35,7 +35,20 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
 def check(root):
-    src = os.path.join(root, "src")
+    faults = []
+    files = 0
+    for top in ("src", "tests"):
+        checked, found = check_tree(root, top)
+        files += checked
+        faults += found
+    return files, faults
+
+
+def check_tree(root, top):
+    """The code under src/ (every folder a layer) or the unit tests under tests/ (the
+    folders named as layers; the end-to-end suite and shared helpers are not checked)."""
+    src = os.path.join(root, top)
+    is_source = top == "src"
     faults = []
     files = 0
     for folder in sorted(os.listdir(src)):
@@ -43,7 +56,8 @@ def check(root):
         if not os.path.isdir(path):
             continue
         if folder not in LAYERS:
-            faults.append(f"src/{folder}/: a folder that belongs to no layer")
+            if is_source:
+                faults.append(f"src/{folder}/: a folder that belongs to no layer")
             continue
         rank = LAYERS[folder]
         for dirpath, _, names in os.walk(path):
@@ -55,7 +69,7 @@ def check(root):
                 shown = os.path.relpath(file_path, root)
                 with open(file_path, encoding="utf-8") as source:
                     for number, line in enumerate(source, 1):
-                        if folder != "platform" and OS_TEST.match(line):
+                        if is_source and folder != "platform" and OS_TEST.match(line):
                             faults.append(f"{shown}:{number}: only src/platform/ tests the system")
                             continue
                         match = INCLUDE.match(line)
@@ -65,7 +79,7 @@ def check(root):
                         close = ">" if quote == "<" else '"'
                         where = f"{shown}:{number}: #include {quote}{target}{close}"
                         if quote == "<":
-                            if target.lower() in SYSTEM_HEADERS and folder != "platform":
+                            if is_source and target.lower() in SYSTEM_HEADERS and folder != "platform":
                                 faults.append(f"{where}: only src/platform/ knows the system")
                             continue
                         if ".." in target.split("/"):

@@ -42,8 +42,8 @@ bool ReadStandardInput(CByteBuffer& buffer)
 platform::FileHandle OpenMeasured(const char* name, uint64_t* size)
 {
     *size = 0;
-    platform::FileHandle file = platform::OpenForReading(name);
-    if (file != platform::kInvalidFile && (!platform::GetFileSize(file, size) || *size >= kMaxFileSize)) {
+    platform::FileHandle file = platform::OpenForReading(name, size);
+    if (file != platform::kInvalidFile && *size >= kMaxFileSize) {
         platform::CloseFile(file);
         return platform::kInvalidFile;
     }

@@ -16,6 +16,7 @@
 #include "format/value_node.h"
 #include "names/name_dictionary.h"
 #include "platform/platform.h"
+#include "text/direct_parser.h"
 #include "text/text_parser.h"
 #include "types/builtin_type.h"
 
@@ -104,8 +105,27 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     // made to what the text says, both for standard error.
     CStringBufferA serializeMessage;
     CStringBufferA warnings;
+    // Objects in the plain form go straight from the text to their bits; the parser
+    // takes every other object, from its start. The plain form changes nothing the text
+    // says, so those objects have no warnings.
+    CDirectObjectParser direct(typeDatabase, builtinTypeMap);
+    const bool tryDirect = !ReferencePathForced();
     int parsed;
-    while ((parsed = parser.Next(objects, parseMessage)) > 0) {
+    for (;;) {
+        if (tryDirect && serialized && parser.Reading()) {
+            const char* position = parser.Position();
+            uint64_t lines = 0;
+            uint32_t id = 0;
+            uint32_t typeHash = 0;
+            if (direct.Next(&position, parser.End(), &lines, image, &id, &typeHash)) {
+                parser.SkipRead(position, lines);
+                serialized = found.Append(uint64_t{id} << 32 | typeHash);
+                continue;
+            }
+        }
+        if ((parsed = parser.Next(objects, parseMessage)) <= 0) {
+            break;
+        }
         for (uint64_t i = 0; i < objects.Count() && serialized; ++i) {
             serialized = found.Append(uint64_t{objects[i]->ObjectId()} << 32 | objects[i]->typeHash);
             if (serialized && !image.Add(*objects[i])) {

@@ -12,6 +12,10 @@
 
 namespace {
 
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr uint64_t kExactIntegerLimit = uint64_t{1} << 53;
+
 template <typename T>
 void AppendDecimal(CStringBufferA& out, T value)
 {
@@ -36,10 +40,6 @@ uint32_t DecimalDigitCount(uint64_t value)
 // both exact doubles. False when the number is not that simple.
 bool SimpleDecimalToDouble(uint64_t integerPart, uint64_t fraction, uint64_t zeros, int64_t exponent, double* value)
 {
-    constexpr uint64_t kExactIntegerLimit = uint64_t{1} << 53;
-    static const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     uint64_t digits = integerPart;
     int64_t scale = 0;  // the number is digits / 10^scale
     if (fraction != 0) {
@@ -72,17 +72,25 @@ bool SimpleDecimalToDouble(uint64_t integerPart, uint64_t fraction, uint64_t zer
     return false;
 }
 
-}  // namespace
-
-double DecimalToDouble(const CDecimalNumber& number)
+// Too large or too small for a double: infinity or zero, signed, by where the first
+// significant digit stands.
+double OutOfRange(const CDecimalNumber& number)
 {
-    double simple = 0.0;
-    if (SimpleDecimalToDouble(number.integerPart, number.fractionDigits, number.fractionLeadingZeros, number.exponent, &simple)) {
-        return number.negative ? -simple : simple;
+    int64_t leading = 0;
+    if (number.integerPart != 0) {
+        leading = static_cast<int64_t>(DecimalDigitCount(number.integerPart)) - 1 + number.exponent;
+    } else {
+        leading = number.exponent - static_cast<int64_t>(number.fractionLeadingZeros) - 1;
     }
-    // The decimal text sign, integer part, ".", leading zeros and fraction digits, "e",
-    // exponent, converted with correct rounding. The buffer grows with the zeros, so no
-    // digit is ever cut.
+    double value = leading > 0 ? HUGE_VAL : 0.0;
+    return number.negative ? -value : value;
+}
+
+// The decimal text sign, integer part, ".", leading zeros and fraction digits, "e",
+// exponent, converted with correct rounding. The buffer grows with the zeros, so no
+// digit is ever cut.
+double RebuiltToDouble(const CDecimalNumber& number)
+{
     TStringBufferA<128> text;
     if (number.negative) {
         text.AppendChar('-');
@@ -102,22 +110,60 @@ double DecimalToDouble(const CDecimalNumber& number)
     double value = 0.0;
     std::from_chars_result result = std::from_chars(text.Data(), text.Data() + text.Length(), value);
     if (result.ec == std::errc::result_out_of_range) {
-        // Too large or too small for a double: infinity or zero, by where the first
-        // significant digit stands.
-        int64_t leading = 0;
-        if (number.integerPart != 0) {
-            leading = static_cast<int64_t>(DecimalDigitCount(number.integerPart)) - 1 + number.exponent;
-        } else {
-            leading = number.exponent - static_cast<int64_t>(number.fractionLeadingZeros) - 1;
-        }
-        value = leading > 0 ? HUGE_VAL : 0.0;
-        if (number.negative) {
-            value = -value;
-        }
-    } else if (result.ec != std::errc()) {
-        value = 0.0;
+        return OutOfRange(number);
     }
-    return value;
+    return result.ec == std::errc() ? value : 0.0;
+}
+
+}  // namespace
+
+double DecimalToDouble(const CDecimalNumber& number)
+{
+    double simple = 0.0;
+    if (SimpleDecimalToDouble(number.integerPart, number.fractionDigits, number.fractionLeadingZeros, number.exponent, &simple)) {
+        return number.negative ? -simple : simple;
+    }
+    return RebuiltToDouble(number);
+}
+
+double DecimalToDouble(const CDecimalNumber& number, const char* text, uint64_t length)
+{
+    double simple = 0.0;
+    if (SimpleDecimalToDouble(number.integerPart, number.fractionDigits, number.fractionLeadingZeros, number.exponent, &simple)) {
+        return number.negative ? -simple : simple;
+    }
+    // The text and the parts are the same number: the correctly rounded conversion of
+    // either gives the same double.
+    double value = 0.0;
+    std::from_chars_result result = std::from_chars(text, text + length, value);
+    if (result.ec == std::errc() && result.ptr == text + length) {
+        return value;
+    }
+    if (result.ec == std::errc::result_out_of_range) {
+        return OutOfRange(number);
+    }
+    return RebuiltToDouble(number);
+}
+
+bool ExactQuotientToDouble(uint64_t digits, uint64_t fractionLength, double* value)
+{
+    if (digits > kExactIntegerLimit || fractionLength > 22) {
+        return false;
+    }
+    *value = static_cast<double>(digits) / kPowersOfTen[fractionLength];
+    return true;
+}
+
+bool DecimalTextToDouble(const char* text, uint64_t length, double* value)
+{
+    std::from_chars_result result = std::from_chars(text, text + length, *value);
+    return result.ec == std::errc() && result.ptr == text + length;
+}
+
+bool DecimalDigitsToUInt64(const char* begin, const char* end, uint64_t* value)
+{
+    std::from_chars_result result = std::from_chars(begin, end, *value);
+    return result.ec == std::errc() && result.ptr == end;
 }
 
 float DoubleToFloat(double d)

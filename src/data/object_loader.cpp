@@ -37,10 +37,10 @@ bool Refuse(CLoadContext& context, ELoadFailure failure)
     return false;
 }
 
-// Data that ran out is the reason whenever the reader has failed.
+// Data that ran out is the reason whenever a read went past the end.
 bool RefuseValue(CLoadContext& context, ELoadFailure otherwise)
 {
-    return Refuse(context, context.reader.Failed() ? ELoadFailure::kDataEnds : otherwise);
+    return Refuse(context, context.reader.RanOut() ? ELoadFailure::kDataEnds : otherwise);
 }
 
 // The reason a load that gave false recorded. Every path that refuses records one; a
@@ -115,7 +115,7 @@ bool ReadArray(CLoadContext& context, CValueNode* node, const CFieldDesc& field,
 {
     uint32_t count = context.reader.ReadVarUInt();
     if (context.reader.Failed()) {
-        return Refuse(context, ELoadFailure::kDataEnds);
+        return RefuseValue(context, ELoadFailure::kUnreadableValue);
     }
     CValueNode* array = TakeNode(context);
     if (array == nullptr) {
@@ -181,7 +181,7 @@ bool ReadFields(CLoadContext& context, CValueNode* node, const CCompositeType& t
             return false;
         }
     }
-    return !context.reader.Failed() || Refuse(context, ELoadFailure::kDataEnds);
+    return !context.reader.Failed() || RefuseValue(context, ELoadFailure::kUnreadableValue);
 }
 
 }  // namespace

@@ -220,6 +220,11 @@ bool CObjectFileWriter::Add(const CValueNode& object)
     return true;
 }
 
+bool CObjectFileWriter::EnterTypes(uint32_t typeHash)
+{
+    return !failed_ && CollectTypes(typeHash, typeDatabase_, builtinTypeMap_, types_, path_);
+}
+
 bool CObjectFileWriter::Finish(CByteBuffer& buffer)
 {
     if (!FinishHead(buffer)) {

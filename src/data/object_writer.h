@@ -48,6 +48,15 @@ public:
     bool FinishHead(CByteBuffer& head);
     const CByteBuffer& ObjectData() const { return objects_; }
 
+    // For a caller that writes an object's bits itself, as Add would write them: the
+    // writer to append them with, the types the object reaches entered as Add enters
+    // them (false as Add fails for them), and a return to an earlier position of the
+    // writer that clears the bits after it.
+    CBitWriter& DirectWriter() { return writer_; }
+    bool EnterTypes(uint32_t typeHash);
+    void Rewind(uint64_t position) { writer_.Truncate(position); }
+    bool Failed() const { return failed_; }
+
     // One composite type on the type walk's path and the next of its fields to visit.
     struct CCollectFrame {
         const CCompositeType* type;

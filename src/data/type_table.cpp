@@ -253,3 +253,22 @@ uint64_t WriteTypeTable(const CTypeDatabase& database, CByteBuffer& buffer)
     }
     return (writer.Position() + 7) / 8;
 }
+
+const char* TableFailureName(ETableFailure failure)
+{
+    switch (failure) {
+    case ETableFailure::kNone:
+        return "none";
+    case ETableFailure::kTooShort:
+        return "too short";
+    case ETableFailure::kEntryBeyondData:
+        return "entry beyond the data";
+    case ETableFailure::kFieldCountBeyondData:
+        return "field count beyond the data";
+    case ETableFailure::kTableTooLong:
+        return "table too long";
+    case ETableFailure::kNoMemory:
+        return "no memory";
+    }
+    return "?";
+}

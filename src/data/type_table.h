@@ -27,6 +27,9 @@ enum class ETableFailure : uint8_t {
 uint64_t ReadTypeTable(CTypeDatabase& database, const uint8_t* data, uint64_t size,
                        ETableFailure* failure = nullptr);
 
+// The reason's name, for messages in tests.
+const char* TableFailureName(ETableFailure failure);
+
 // Appends a table of every type, in insertion order, at the buffer's used size. Returns
 // the buffer's used size afterwards, or 0 on failure.
 uint64_t WriteTypeTable(const CTypeDatabase& database, CByteBuffer& buffer);

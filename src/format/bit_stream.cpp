@@ -24,6 +24,7 @@ uint32_t CBitReader::ReadBitsNearEnd(uint32_t n)
     }
     if (n > 32 || n > BitsLeft()) {
         failed_ = true;
+        ranOut_ = n <= 32;
         return 0;
     }
     // The first byte gives its bits from the position up; whole bytes follow above them.
@@ -58,6 +59,7 @@ void CBitReader::ReadString(CStringBufferA& target)
     // A length the stream cannot hold fails before anything is reserved.
     if (length > BitsLeft() / 8) {
         failed_ = true;
+        ranOut_ = true;
         return;
     }
     target.Reserve(length + 1);
@@ -85,6 +87,20 @@ void CBitReader::ReadString(CStringBufferA& target)
 }
 
 float CBitReader::ReadFloat() { return FloatFromBits(ReadBits(32)); }
+
+void CBitWriter::Truncate(uint64_t position)
+{
+    uint64_t used = buffer_->Used();
+    uint64_t index = position >> 3;
+    if (index < used) {
+        uint8_t* bytes = buffer_->Data();
+        bytes[index] = static_cast<uint8_t>(bytes[index] & ((1u << (position & 7)) - 1u));
+        std::memset(bytes + index + 1, 0, static_cast<size_t>(used - index - 1));
+    }
+    position_ = position;
+    buffer_->SetUsed((position + 7) / 8);
+    failed_ = false;
+}
 
 void CBitWriter::WriteBitsNearEnd(uint32_t v, uint32_t n)
 {

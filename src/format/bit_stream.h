@@ -49,6 +49,9 @@ public:
     void SetPosition(uint64_t position) { position_ = position; }
     uint64_t BitsLeft() const { return size_ * 8 - position_; }
     bool Failed() const { return failed_; }
+    // Whether the reader failed because a read went past the end of the block (rather
+    // than through Fail, or for a width over 32).
+    bool RanOut() const { return ranOut_; }
     void Fail() { failed_ = true; }
 
 private:
@@ -60,6 +63,7 @@ private:
     const uint8_t* data_;
     uint64_t size_;
     bool failed_ = false;
+    bool ranOut_ = false;
 };
 
 class CBitWriter {
@@ -98,6 +102,10 @@ public:
     uint64_t Position() const { return position_; }
     bool Failed() const { return failed_; }
     void Fail() { failed_ = true; }
+    // Back to a position at or before the current one, as if nothing had been written
+    // after it: the bits after it in the buffer's used bytes are cleared, the used size
+    // ends with it, and a failure since is forgotten.
+    void Truncate(uint64_t position);
 
 private:
     // WriteBits where the block must grow or ends within eight bytes, for widths of 0 and

@@ -2,7 +2,6 @@
 // and the message log. Number tokens are converted by base/decimal.h.
 #include "format/lexer.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "base/decimal.h"
@@ -115,15 +114,36 @@ int32_t HexValue(int32_t c)
     return -1;
 }
 
-// value = value * 10 + digit unless the result would not fit in 64 bits.
-bool AppendDecimalDigit(uint64_t& value, int32_t digit)
+// The end of the run of ASCII digits that starts at p.
+const char* SkipDigitRun(const char* p)
 {
-    uint64_t d = static_cast<uint64_t>(digit - '0');
-    if (value > (UINT64_MAX - d) / 10) {
-        return false;
+    while (*p >= '0' && *p <= '9') {
+        ++p;
     }
-    value = value * 10 + d;
-    return true;
+    return p;
+}
+
+// The value of the digit run that starts at run, when it is at most limit: *end is then
+// the run's end. Otherwise false, and *end is the digit with which the value would pass
+// the limit, where the malformed token ends.
+bool ReadDigitRun(const char* run, uint64_t limit, uint64_t* value, const char** end)
+{
+    const char* runEnd = SkipDigitRun(run);
+    if (DecimalDigitsToUInt64(run, runEnd, value) && *value <= limit) {
+        *end = runEnd;
+        return true;
+    }
+    uint64_t v = 0;
+    const char* p = run;
+    for (; p != runEnd; ++p) {
+        uint64_t d = static_cast<uint64_t>(*p - '0');
+        if (v > (limit - d) / 10) {
+            break;
+        }
+        v = v * 10 + d;
+    }
+    *end = p;
+    return false;
 }
 
 void ClearIfUsed(CStringBufferA& text)
@@ -193,6 +213,14 @@ void CLexer::Reset()
     fractionLeadingZeros_ = 0;
     fractionLength_ = 0;
     isFloat_ = false;
+}
+
+void CLexer::Advance(const char* position, uint64_t lines, uint32_t lastKind)
+{
+    position_ = position;
+    tokenStart_ = position - 1;
+    line_ += lines;
+    lastKind_ = lastKind;
 }
 
 bool CLexer::StartText()
@@ -539,33 +567,32 @@ bool CLexer::ScanNumber(int32_t c)
     fractionLeadingZeros_ = 0;
     fractionLength_ = 0;
     isFloat_ = false;
+    numberText_ = position_ - 1;
 
     if (c == '-') {
         negative_ = true;
         c = ReadChar(true);
     } else if (c == '+') {
+        numberText_ = position_;
         c = ReadChar(true);
     }
     if (!IsDigit(c)) {
         return false;
     }
-    integerPart_ = static_cast<uint64_t>(c - '0');
 
     // Digit runs whose value does not fit (integer part and fraction digits in 64 bits,
     // the exponent in 32) make the token malformed rather than wrap. Digits are ASCII,
-    // so runs of them are read as bytes.
-    while (IsDigit(static_cast<unsigned char>(*position_))) {
-        if (!AppendDecimalDigit(integerPart_, *position_)) {
-            return false;
-        }
-        ++position_;
+    // so a run is measured as bytes and converted in one go; its first digit has been
+    // read already. A run too large ends the token where it stops fitting.
+    if (!ReadDigitRun(position_ - 1, UINT64_MAX, &integerPart_, &position_)) {
+        return false;
     }
     int32_t e = ReadChar(false);
     if (e == 0 || IsSpace(e)) {
-        return true;
+        return EndNumber();
     }
     if (e != '.' && e != 'E' && e != 'e') {
-        return true;
+        return EndNumber();
     }
     isFloat_ = true;
 
@@ -575,37 +602,30 @@ bool CLexer::ScanNumber(int32_t c)
         if (IsSpace(d)) {
             // "1." ends the number; the white space is left to the next token, which
             // keeps a line feed counted.
-            return true;
+            return EndNumber();
         }
         ReadChar(true);
         if (!IsDigit(d)) {
             return false;
         }
-        fractionDigits_ = static_cast<uint64_t>(d - '0');
-        fractionLength_ = 1;
-        uint64_t zeros = d == '0' ? 1 : 0;
-        for (;;) {
-            e = ReadChar(false);
-            if (!IsDigit(e)) {
-                break;
-            }
-            ++fractionLength_;
-            if (!AppendDecimalDigit(fractionDigits_, e)) {
-                return false;
-            }
-            if (fractionDigits_ == 0) {
+        const char* run = position_ - 1;
+        if (!ReadDigitRun(run, UINT64_MAX, &fractionDigits_, &position_)) {
+            return false;
+        }
+        fractionLength_ = static_cast<uint64_t>(position_ - run);
+        if (fractionDigits_ != 0) {
+            uint64_t zeros = 0;
+            while (run[zeros] == '0') {
                 ++zeros;
             }
-            ReadChar(true);
-        }
-        if (fractionDigits_ != 0) {
             if (zeros > UINT32_MAX) {
                 return false;
             }
             fractionLeadingZeros_ = static_cast<uint32_t>(zeros);
         }
+        e = ReadChar(false);
         if (IsSpace(e)) {
-            return true;
+            return EndNumber();
         }
     }
 
@@ -622,34 +642,26 @@ bool CLexer::ScanNumber(int32_t c)
         }
         // Magnitude in 64 bits, limited to what a signed 32-bit exponent holds.
         uint64_t limit = negativeExponent ? 2147483648u : 2147483647u;
-        uint64_t magnitude = static_cast<uint64_t>(s - '0');
-        for (;;) {
-            int32_t digit = ReadChar(false);
-            if (!IsDigit(digit)) {
-                break;
-            }
-            magnitude = magnitude * 10 + static_cast<uint64_t>(digit - '0');
-            if (magnitude > limit) {
-                return false;
-            }
-            ReadChar(true);
+        uint64_t magnitude = 0;
+        if (!ReadDigitRun(position_ - 1, limit, &magnitude, &position_)) {
+            return false;
         }
         int64_t exponent = static_cast<int64_t>(magnitude);
         exponent_ = static_cast<int32_t>(negativeExponent ? -exponent : exponent);
     }
+    return EndNumber();
+}
+
+bool CLexer::EndNumber()
+{
+    numberLength_ = static_cast<uint64_t>(position_ - numberText_);
     return true;
 }
 
 double CLexer::NumberToDouble() const
 {
-    return DecimalToDouble({negative_, integerPart_, fractionLeadingZeros_, fractionDigits_, exponent_});
-}
-
-double CLexer::NumberHalfUnit() const
-{
-    // The last digit stands at 10^(exponent - digits after the point).
-    double place = static_cast<double>(exponent_) - static_cast<double>(fractionLength_);
-    return 0.5 * std::pow(10.0, place);
+    return DecimalToDouble({negative_, integerPart_, fractionLeadingZeros_, fractionDigits_, exponent_}, numberText_,
+                           numberLength_);
 }
 
 namespace {

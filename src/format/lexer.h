@@ -73,11 +73,15 @@ public:
     // and 1.
     static const char* GetTokenName(uint32_t kind);
 
-    // The last number token as a double, exactly as its decimal text converts.
+    // The last number token as a double, exactly as its decimal text converts. Asked
+    // right after the token, while the source is unchanged (it reads the token's text).
     double NumberToDouble() const;
-    // Half a unit in the last digit the number token wrote ("1.50" 0.005, "5E3" 500): how
-    // far a stored value may lie from the written one and still say the same.
-    double NumberHalfUnit() const;
+
+    // The read position within the source, and a move forward to a position that
+    // another scanner reached from here, passing lines line feeds and ending on a token
+    // of the kind given.
+    const char* Position() const { return position_; }
+    void Advance(const char* position, uint64_t lines, uint32_t lastKind);
 
     const CStringBufferA& Source() const { return *sourceText_; }
     // The content of the last string token, escapes resolved.
@@ -117,6 +121,8 @@ private:
     // *rawByte is set when the result is one byte to append as it is (\x and two digits).
     int32_t ScanEscape(int* status, bool* rawByte);
     bool ScanNumber(int32_t c);
+    // A number token ends at the read position; true.
+    bool EndNumber();
     // At a zero or a byte that is not UTF-8 before the end of the source: logs the error,
     // passes the byte and returns TOKEN_ERROR.
     uint32_t BadByte();
@@ -146,4 +152,7 @@ private:
     uint32_t fractionLeadingZeros_ = 0;
     uint64_t fractionLength_ = 0;
     bool isFloat_ = false;
+    // The last number's text, a "+" before it left out.
+    const char* numberText_ = nullptr;
+    uint64_t numberLength_ = 0;
 };

@@ -19,8 +19,10 @@ char PathSeparator();
 bool GetExecutablePath(char* buffer, size_t size);
 
 // Opens an existing file for reading through the narrow interface; other readers may
-// share it. kInvalidFile on failure.
+// share it. kInvalidFile on failure. The second form also gives the file's size, learned
+// while opening it (one system call less than asking for it after).
 FileHandle OpenForReading(const char* name);
+FileHandle OpenForReading(const char* name, uint64_t* size);
 
 // Opens an existing file for reading by a UTF-8 name through the wide interface,
 // without sharing. kInvalidFile on failure.

@@ -46,8 +46,15 @@ bool GetExecutablePath(char* buffer, size_t size)
 
 FileHandle OpenForReading(const char* name)
 {
+    uint64_t size = 0;
+    return OpenForReading(name, &size);
+}
+
+FileHandle OpenForReading(const char* name, uint64_t* size)
+{
     // Non-blocking, so that opening a FIFO without a writer returns at once; only
-    // regular files are read (a FIFO or device would block a read or has no size).
+    // regular files are read (a FIFO or device would block a read or has no size), and
+    // on a regular file the flag changes nothing, so it stays.
     int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return kInvalidFile;
@@ -57,10 +64,7 @@ FileHandle OpenForReading(const char* name)
         close(fd);
         return kInvalidFile;
     }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags != -1) {
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    *size = static_cast<uint64_t>(info.st_size);
     return fd;
 }
 
@@ -714,7 +718,17 @@ bool ListFolder(const char* folder, FolderEntryCallback callback, void* context)
         memcpy(path + folderLength, name, nameLength + 1);
         struct stat info;
         FolderEntry item{name, false, false};
-        if (lstat(path, &info) == 0) {
+        // The listing gives most entries' kind; only links (for their target) and
+        // entries of an unknown kind cost a call more.
+        unsigned char kind = entry->d_type;
+        if (kind == DT_REG) {
+            item.isDirectory = false;
+        } else if (kind == DT_DIR) {
+            item.isDirectory = true;
+        } else if (kind == DT_LNK) {
+            item.isLink = true;
+            item.isDirectory = stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+        } else if (kind == DT_UNKNOWN && lstat(path, &info) == 0) {
             if (S_ISLNK(info.st_mode)) {
                 item.isLink = true;
                 struct stat target;

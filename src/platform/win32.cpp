@@ -127,6 +127,16 @@ FileHandle OpenForReading(const char* name)
     return FromHandle(OpenExistingForReading(name, CP_ACP, FILE_SHARE_READ));
 }
 
+FileHandle OpenForReading(const char* name, uint64_t* size)
+{
+    FileHandle file = OpenForReading(name);
+    if (file != kInvalidFile && !GetFileSize(file, size)) {
+        CloseFile(file);
+        return kInvalidFile;
+    }
+    return file;
+}
+
 FileHandle OpenForReadingWide(const char* utf8Name)
 {
     return FromHandle(OpenExistingForReading(utf8Name, CP_UTF8, 0));
@@ -533,6 +543,11 @@ OutputWrite* BeginOutputWrite(const char* name, WriteFailure* failure)
     // on disk from a device ("NUL", "CON") or a pipe, which are written into.
     HANDLE target = CreateFileW(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target == INVALID_HANDLE_VALUE) {
+        // The console ("CON") is opened for output only when writing is all that is asked.
+        target = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (target != INVALID_HANDLE_VALUE) {
         if (GetFileType(target) != FILE_TYPE_DISK) {
             free(path);

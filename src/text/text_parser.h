@@ -37,6 +37,8 @@ struct CParseContext {
     TArray<uint64_t>* objectLines = nullptr;
     // One mark for each field of every field list open, to tell a field given twice.
     TArray<uint8_t> fieldMarks;
+    // What storing the value being parsed changes, made once for all values.
+    CValueChange change;
 };
 
 // Parses a text one top-level object at a time, with the same results and messages as
@@ -61,6 +63,14 @@ public:
     // lines): the lexer's own, and every change made to what the text says (a value
     // clamped, rounded, wrapped or cut, a name dropped, a field given twice).
     void TakeWarnings(CStringBufferA& out);
+
+    // Whether objects may still follow (no end and no error met yet), where the next
+    // one would be read from, and a move past objects another reader took from there:
+    // to just after the "}" that closed the last of them, lines line feeds further.
+    bool Reading() const { return status_ > 0; }
+    const char* Position() const { return context_.mainLexer.Position(); }
+    const char* End() const { return context_.mainLexer.Source().Data() + context_.mainLexer.Source().Length(); }
+    void SkipRead(const char* position, uint64_t lines) { context_.mainLexer.Advance(position, lines, TOKEN_RBRACE); }
 
 private:
     CParseContext context_;

@@ -33,3 +33,8 @@ uint32_t CBuiltinType::GetStorageType() const
 {
     return 0;
 }
+
+const CFlagNameIndex* CBuiltinType::FlagNames(uint32_t*) const
+{
+    return nullptr;
+}

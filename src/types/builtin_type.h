@@ -11,6 +11,7 @@
 
 class CBitReader;
 class CBitWriter;
+class CFlagNameIndex;
 class CLexer;
 struct CFieldDesc;
 struct CValueNode;
@@ -53,6 +54,8 @@ public:
                            CStringBufferA& comment) const;
     // A type hash whose value node layout this type borrows, or 0 for its own.
     virtual uint32_t GetStorageType() const;
+    // A flag type's names and mask width (set in width); null for the other types.
+    virtual const CFlagNameIndex* FlagNames(uint32_t* width) const;
 
     CBuiltinType* Next() const { return next_; }
     uint32_t NameHash() const { return nameHash_; }

@@ -8,6 +8,98 @@
 #include "format/lexer.h"
 #include "types/value_change.h"
 
+namespace {
+
+unsigned char FoldCase(char c)
+{
+    unsigned char b = static_cast<unsigned char>(c);
+    return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b + 32) : b;
+}
+
+// FNV-1a over the bytes with ASCII letters folded to lower case.
+uint32_t FoldedHash(const char* word, uint64_t length)
+{
+    uint32_t h = 2166136261u;
+    for (uint64_t i = 0; i < length; ++i) {
+        h = (h ^ FoldCase(word[i])) * 16777619u;
+    }
+    return h;
+}
+
+// Whether the word (length bytes) equals the terminated name, case ignored.
+bool EqualsNoCase(const char* word, uint64_t length, const char* name)
+{
+    for (uint64_t i = 0; i < length; ++i) {
+        if (name[i] == 0 || FoldCase(word[i]) != FoldCase(name[i])) {
+            return false;
+        }
+    }
+    return name[length] == 0;
+}
+
+uint64_t NameLength(const char* name)
+{
+    uint64_t length = 0;
+    while (name[length] != 0) {
+        ++length;
+    }
+    return length;
+}
+
+}  // namespace
+
+CFlagNameIndex::CFlagNameIndex(const CFlagName* names) : names_(names)
+{
+    uint32_t count = 0;
+    while (names[count].name != nullptr) {
+        if (++count > kMaxIndexed) {
+            indexed_ = false;
+            return;
+        }
+    }
+    // Entries are entered last to first, so an entry's bits can take in those of the
+    // later entries of the same name, which then leave the slot to it.
+    for (uint32_t i = count; i-- > 0;) {
+        const char* name = names[i].name;
+        uint64_t length = NameLength(name);
+        bits_[i] = names[i].bits;
+        for (uint32_t slot = FoldedHash(name, length) % kSlots;; slot = (slot + 1) % kSlots) {
+            if (slots_[slot] == 0) {
+                slots_[slot] = static_cast<uint8_t>(i + 1);
+                break;
+            }
+            uint32_t other = slots_[slot] - 1u;
+            if (EqualsNoCase(name, length, names[other].name)) {
+                bits_[i] |= bits_[other];
+                slots_[slot] = static_cast<uint8_t>(i + 1);
+                break;
+            }
+        }
+    }
+}
+
+bool CFlagNameIndex::Find(const char* word, uint64_t length, uint32_t* bits) const
+{
+    if (!indexed_) {
+        bool found = false;
+        for (const CFlagName* entry = names_; entry->name != nullptr; ++entry) {
+            if (EqualsNoCase(word, length, entry->name)) {
+                *bits = found ? *bits | entry->bits : entry->bits;
+                found = true;
+            }
+        }
+        return found;
+    }
+    for (uint32_t slot = FoldedHash(word, length) % kSlots; slots_[slot] != 0; slot = (slot + 1) % kSlots) {
+        uint32_t entry = slots_[slot] - 1u;
+        if (EqualsNoCase(word, length, names_[entry].name)) {
+            *bits = bits_[entry];
+            return true;
+        }
+    }
+    return false;
+}
+
 bool WriteFlagBinary(CBitWriter& writer, const CValueNode& value, uint32_t bits)
 {
     writer.WriteBits(value.U32(), bits);
@@ -39,7 +131,7 @@ void WriteFlagText(CStringBufferA& text, const CValueNode& value, const CFlagNam
     }
 }
 
-bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagName* names, CValueChange* change)
+bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagNameIndex& names, CValueChange* change)
 {
     uint32_t token = lexer.NextToken();
     uint32_t mask = 0;
@@ -51,22 +143,17 @@ bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagName* names, CVa
             if (token != TOKEN_IDENTIFIER) {
                 return false;
             }
-            const char* word = lexer.IdentifierText().Data();
-            // Names whose first letter differs (in either case) are passed over at once.
-            unsigned char first = static_cast<unsigned char>(word[0]) | 0x20u;
-            bool known = false;
-            for (const CFlagName* entry = names; entry->name != nullptr; ++entry) {
-                if ((static_cast<unsigned char>(entry->name[0]) | 0x20u) == first &&
-                    AsciiCompareNoCase(word, entry->name) == 0) {
-                    mask |= entry->bits;
-                    known = true;
-                }
+            const CStringBufferA& word = lexer.IdentifierText();
+            uint32_t bits = 0;
+            bool known = names.Find(word.Data(), word.Length(), &bits);
+            if (known) {
+                mask |= bits;
             }
             if (!known && change != nullptr) {
                 if (unknownCount++ != 0) {
                     unknown.Append(", ");
                 }
-                unknown.Append(word);
+                unknown.Append(word.Data());
             }
             token = lexer.NextToken();
             if (token == TOKEN_EOF) {
@@ -82,7 +169,7 @@ bool ParseFlagText(CLexer& lexer, CValueNode& value, const CFlagName* names, CVa
     if (unknownCount != 0) {
         NoteChange(change, unknownCount == 1 ? "unknown flag name %s dropped" : "unknown flag names %s dropped",
                    unknown.Data());
-        WriteFlagText(change->stored, value, names);
+        WriteFlagText(change->stored, value, names.Names());
     }
     return true;
 }

@@ -81,14 +81,12 @@ bool ParseIntegerValue(CLexer& lexer, const CFieldDesc& field, int width, bool i
     if (lexer.NextToken() != TOKEN_NUMBER) {
         return false;
     }
-    CWrittenNumber written;
-    if (change != nullptr) {
-        written = WrittenNumber(lexer);
-    }
     bool negative = lexer.IsNegative();
-    uint32_t magnitude = static_cast<uint32_t>(lexer.IntegerPart());
+    uint64_t integerPart = lexer.IntegerPart();
+    uint32_t magnitude = static_cast<uint32_t>(integerPart);
+    bool isFloat = lexer.IsFloat();
     if (lexer.NextToken() != TOKEN_EOF) {
-        return false;
+        return false;  // the end leaves the number's fields as they were
     }
     uint32_t parsed = negative ? 0u - magnitude : magnitude;
     if (width < 32) {
@@ -117,6 +115,11 @@ bool ParseIntegerValue(CLexer& lexer, const CFieldDesc& field, int width, bool i
         }
     }
     int64_t printed = PrintedInteger(stored, width, isSigned);
+    // An integer of 32 bits or fewer that came back: the common case, decided at once.
+    if (!isFloat && integerPart <= UINT32_MAX && printed == (negative ? -int64_t{magnitude} : int64_t{magnitude})) {
+        return true;
+    }
+    const CWrittenNumber written = WrittenNumber(lexer);
     if (IntegerKept(written, printed)) {
         return true;
     }
@@ -159,41 +162,76 @@ bool CPrimitiveBool::WriteText(CStringBufferA& text, const CValueNode& value, co
     return true;
 }
 
-// cByte ------------------------------------------------------------------------------
+namespace {
 
-bool CPrimitiveByte::WriteBinary(CBitWriter& writer, const CFieldDesc& field, const CValueNode& value) const
+// cByte, cShort and cInt: an integer of the width of Bits (uint8_t, uint16_t, uint32_t),
+// whose signed reading is Signed. An integer range quantises the signed reading unless
+// the field's values are unsigned (cInt's always read as signed); a varuint holds the
+// value's own bits.
+template <typename Bits, typename Signed>
+bool WriteInteger(CBitWriter& writer, const CFieldDesc& field, Bits bits)
 {
-    uint8_t byte = value.U8();
     switch (field.encoding) {
     case kEncodingRaw:
-        writer.WriteBits(byte, 8);
+        writer.WriteBits(bits, 8 * sizeof(Bits));
         return !writer.Failed();
     case kEncodingIntRange:
-        return field.isUnsigned ? WriteQuantizedInt(writer, field.intRange, byte)
-                                : WriteQuantizedInt(writer, field.intRange, static_cast<int8_t>(byte));
+        if constexpr (sizeof(Bits) < 4) {
+            if (field.isUnsigned) {
+                return WriteQuantizedInt(writer, field.intRange, bits);
+            }
+        }
+        return WriteQuantizedInt(writer, field.intRange, static_cast<Signed>(bits));
     case kEncodingVarUInt:
-        return WriteVarUIntValue(writer, byte);
+        return WriteVarUIntValue(writer, bits);
     default:
         return false;
     }
 }
 
-bool CPrimitiveByte::ReadBinary(CBitReader& reader, const CFieldDesc& field, CValueNode& value) const
+// The integer's bits in the field's encoding, of which the caller keeps the low ones of
+// its width. False for an encoding integers lack or an integer range of step 0.
+bool ReadInteger(CBitReader& reader, const CFieldDesc& field, uint32_t width, uint32_t* v)
 {
-    uint32_t v;
     switch (field.encoding) {
     case kEncodingRaw:
-        v = reader.ReadBits(8);
-        break;
+        *v = reader.ReadBits(width);
+        return true;
     case kEncodingIntRange:
-        if (!ReadQuantizedInt(reader, field.intRange, &v)) {
-            return false;
-        }
-        break;
+        return ReadQuantizedInt(reader, field.intRange, v);
     case kEncodingVarUInt:
-        v = reader.ReadVarUInt();
-        break;
+        *v = reader.ReadVarUInt();
+        return true;
     default:
+        return false;
+    }
+}
+
+// The value as printed: unsigned or signed, by the field's unsigned flag.
+template <typename Bits, typename Signed>
+void WriteIntegerText(CStringBufferA& text, Bits bits, bool isUnsigned)
+{
+    text.Clear(false);
+    if (isUnsigned) {
+        AppendUnsigned(text, bits);
+    } else {
+        AppendSigned(text, static_cast<Signed>(bits));
+    }
+}
+
+}  // namespace
+
+// cByte ------------------------------------------------------------------------------
+
+bool CPrimitiveByte::WriteBinary(CBitWriter& writer, const CFieldDesc& field, const CValueNode& value) const
+{
+    return WriteInteger<uint8_t, int8_t>(writer, field, value.U8());
+}
+
+bool CPrimitiveByte::ReadBinary(CBitReader& reader, const CFieldDesc& field, CValueNode& value) const
+{
+    uint32_t v = 0;
+    if (!ReadInteger(reader, field, 8, &v)) {
         return false;
     }
     value.SetU8(static_cast<uint8_t>(v & 0xFFu));
@@ -214,13 +252,7 @@ bool CPrimitiveByte::ParseCheckedText(CLexer& lexer, CValueNode& value, const CF
 bool CPrimitiveByte::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc& field,
                                CStringBufferA&) const
 {
-    if (field.isUnsigned) {
-        text.Clear(false);
-        AppendUnsigned(text, value.U8());
-    } else {
-        text.Clear(false);
-        AppendSigned(text, static_cast<int8_t>(value.U8()));
-    }
+    WriteIntegerText<uint8_t, int8_t>(text, value.U8(), field.isUnsigned);
     return true;
 }
 
@@ -228,37 +260,13 @@ bool CPrimitiveByte::WriteText(CStringBufferA& text, const CValueNode& value, co
 
 bool CPrimitiveShort::WriteBinary(CBitWriter& writer, const CFieldDesc& field, const CValueNode& value) const
 {
-    uint16_t word = value.U16();
-    switch (field.encoding) {
-    case kEncodingRaw:
-        writer.WriteBits(word, 16);
-        return !writer.Failed();
-    case kEncodingIntRange:
-        return field.isUnsigned ? WriteQuantizedInt(writer, field.intRange, word)
-                                : WriteQuantizedInt(writer, field.intRange, static_cast<int16_t>(word));
-    case kEncodingVarUInt:
-        return WriteVarUIntValue(writer, word);
-    default:
-        return false;
-    }
+    return WriteInteger<uint16_t, int16_t>(writer, field, value.U16());
 }
 
 bool CPrimitiveShort::ReadBinary(CBitReader& reader, const CFieldDesc& field, CValueNode& value) const
 {
-    uint32_t v;
-    switch (field.encoding) {
-    case kEncodingRaw:
-        v = reader.ReadBits(16);
-        break;
-    case kEncodingIntRange:
-        if (!ReadQuantizedInt(reader, field.intRange, &v)) {
-            return false;
-        }
-        break;
-    case kEncodingVarUInt:
-        v = reader.ReadVarUInt();
-        break;
-    default:
+    uint32_t v = 0;
+    if (!ReadInteger(reader, field, 16, &v)) {
         return false;
     }
     value.SetU16(static_cast<uint16_t>(v & 0xFFFFu));
@@ -279,13 +287,7 @@ bool CPrimitiveShort::ParseCheckedText(CLexer& lexer, CValueNode& value, const C
 bool CPrimitiveShort::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc& field,
                                 CStringBufferA&) const
 {
-    if (field.isUnsigned) {
-        text.Clear(false);
-        AppendUnsigned(text, value.U16());
-    } else {
-        text.Clear(false);
-        AppendSigned(text, static_cast<int16_t>(value.U16()));
-    }
+    WriteIntegerText<uint16_t, int16_t>(text, value.U16(), field.isUnsigned);
     return true;
 }
 
@@ -293,36 +295,13 @@ bool CPrimitiveShort::WriteText(CStringBufferA& text, const CValueNode& value, c
 
 bool CPrimitiveInt::WriteBinary(CBitWriter& writer, const CFieldDesc& field, const CValueNode& value) const
 {
-    uint32_t word = value.U32();
-    switch (field.encoding) {
-    case kEncodingRaw:
-        writer.WriteBits(word, 32);
-        return !writer.Failed();
-    case kEncodingIntRange:
-        return WriteQuantizedInt(writer, field.intRange, static_cast<int32_t>(word));
-    case kEncodingVarUInt:
-        return WriteVarUIntValue(writer, word);
-    default:
-        return false;
-    }
+    return WriteInteger<uint32_t, int32_t>(writer, field, value.U32());
 }
 
 bool CPrimitiveInt::ReadBinary(CBitReader& reader, const CFieldDesc& field, CValueNode& value) const
 {
-    uint32_t v;
-    switch (field.encoding) {
-    case kEncodingRaw:
-        v = reader.ReadBits(32);
-        break;
-    case kEncodingIntRange:
-        if (!ReadQuantizedInt(reader, field.intRange, &v)) {
-            return false;
-        }
-        break;
-    case kEncodingVarUInt:
-        v = reader.ReadVarUInt();
-        break;
-    default:
+    uint32_t v = 0;
+    if (!ReadInteger(reader, field, 32, &v)) {
         return false;
     }
     value.SetU32(v);
@@ -344,7 +323,6 @@ bool CPrimitiveInt::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFi
 bool CPrimitiveInt::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
                               CStringBufferA&) const
 {
-    text.Clear(false);
-    AppendSigned(text, static_cast<int32_t>(value.U32()));
+    WriteIntegerText<uint32_t, int32_t>(text, value.U32(), false);
     return true;
 }

@@ -48,9 +48,11 @@ def _drop_foreign_wine_faults(stderr):
 class Tool:
     """The executable installed in a scratch folder of its own."""
 
-    def __init__(self, exe, runner, case=None, environment=None):
+    def __init__(self, exe, runner, case=None, refusal=None, environment=None):
         # The unittest case running on this tool, for rows as sub-tests.
         self.case = case
+        # The test helper that tells why an object file is refused (vlm_refusal), if given.
+        self.refusal_exe = os.path.abspath(refusal) if refusal else None
         # Variables set for every run of this tool, over the test process's own.
         self.environment = dict(environment or {})
         self.runner = shlex.split(runner) if runner else []
@@ -70,13 +72,25 @@ class Tool:
 
     def run(self, *args, cwd=None, stdin=None, user=None):
         """Runs the executable; user (a uid) runs it as that user, in a group of that id."""
+        return self._run_command(self.command(*args), cwd, stdin, user)
+
+    def refusal(self, name):
+        """Why the tool refuses the object file of that name in the work folder, as the
+        test helper tells it: "header", "table: <reason>", "objects: <reason>" or "ok"."""
+        if self.refusal_exe is None:
+            skip("no refusal helper given (run_e2e.py --refusal)")
+        code, out, err = self._run_command(self.runner + [self.refusal_exe, name], None, None, None)
+        expect(code == 0, "vlm_refusal %s: exit status %d, %r" % (name, code, err[-500:]))
+        return out.decode("utf-8").strip()
+
+    def _run_command(self, command, cwd, stdin, user):
         as_user = {} if user is None else {"user": user, "group": user, "extra_groups": []}
         env = dict(os.environ)
         env.update(self.environment)
         env.setdefault("WINEDEBUG", "-all")
         for attempt in range(3):
             with _spawn_lock:
-                process = subprocess.Popen(self.command(*args), cwd=cwd or self.work, stdin=subprocess.PIPE,
+                process = subprocess.Popen(command, cwd=cwd or self.work, stdin=subprocess.PIPE,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, **as_user)
             try:
                 out, err = process.communicate(input=stdin or b"", timeout=300)

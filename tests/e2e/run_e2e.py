@@ -36,12 +36,13 @@ REFERENCE_ENVIRONMENT = {"VLM_REFERENCE_PATH": "1"}
 class Case(unittest.TestCase):
     """One end-to-end case: a test_* function run on a Tool of its own."""
 
-    def __init__(self, name, function, exe, runner, environment=None):
+    def __init__(self, name, function, exe, runner, refusal, environment=None):
         super().__init__("run_case")
         self.case_name = name
         self.function = function
         self.exe = exe
         self.runner = runner
+        self.refusal = refusal
         self.environment = environment
 
     def id(self):
@@ -51,7 +52,8 @@ class Case(unittest.TestCase):
         return self.case_name
 
     def run_case(self):
-        tool = e2e_support.Tool(self.exe, self.runner, case=self, environment=self.environment)
+        tool = e2e_support.Tool(self.exe, self.runner, case=self, refusal=self.refusal,
+                                environment=self.environment)
         try:
             self.function(tool)
         finally:
@@ -73,7 +75,7 @@ class CaseResult(unittest.TestResult):
             self.row_skips.append((test, reason))
 
 
-def collect(exe, runner, only):
+def collect(exe, runner, refusal, only):
     cases = []
     for file_name in sorted(os.listdir(HERE)):
         if not (file_name.startswith("test_") and file_name.endswith(".py")):
@@ -84,11 +86,11 @@ def collect(exe, runner, only):
                 continue
             full_name = module.__name__ + "." + name
             if only in full_name:
-                cases.append(Case(full_name, value, exe, runner))
+                cases.append(Case(full_name, value, exe, runner, refusal))
             # Each case's reference twin right after it, so that both run in the same
             # conditions (the memory bounds count the size of the process that spawns).
             if module.__name__ in BOTH_PATHS and only in "reference:" + full_name:
-                cases.append(Case("reference:" + full_name, value, exe, runner, REFERENCE_ENVIRONMENT))
+                cases.append(Case("reference:" + full_name, value, exe, runner, refusal, REFERENCE_ENVIRONMENT))
     return cases
 
 
@@ -102,11 +104,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--runner", default="")
+    parser.add_argument("--refusal", default="",
+                        help="the test helper vlm_refusal, for the reasons behind refused files")
     parser.add_argument("-k", default="", help="run only cases whose name contains this")
     parser.add_argument("-j", "--jobs", type=int, default=int(os.environ.get("VLM_JOBS", "2")),
                         help="cases run at once (each in a folder of its own)")
     options = parser.parse_args()
-    cases = collect(options.exe, options.runner, options.k)
+    cases = collect(options.exe, options.runner, options.refusal, options.k)
     passed = failed = skipped = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
         futures = [pool.submit(run_one, case) for case in cases]

@@ -178,6 +178,43 @@ GENTEXT_CASES = [
     ("text_amplified", zero_bit_elements(100000, 1000), 1, b"Failed to generate text.\r\n"),
 ]
 
+# Why each file is refused, behind the one line the user sees: the header, the type table
+# or the objects, and the reason the reader gives ("ok": it loads, and fails later).
+GENTEXT_REASONS = {
+    "empty": "header",
+    "seven_bytes": "header",
+    "wrong_header": "header",
+    "cut_in_header": "header",
+    "cut_in_type_count": "table: too short",
+    "cut_in_type_entry": "table: entry beyond the data",
+    # The field entries left cannot hold the field count: that is met first.
+    "cut_in_field_entry": "table: field count beyond the data",
+    "cut_in_last_field_entry": "table: entry beyond the data",
+    "cut_in_object_header": "objects: data ends inside an object",
+    "cut_in_value": "objects: data ends inside an object",
+    "cut_in_last_value": "objects: data ends inside an object",
+    # Entries past the real ones are read from the object data, until a field count
+    # cannot fit.
+    "type_count_huge": "table: field count beyond the data",
+    "field_count_huge": "table: field count beyond the data",
+    "name_length_huge": "table: entry beyond the data",
+    # The data ends at the first element.
+    "array_count_huge": "objects: data ends inside an object",
+    "string_length_huge": "objects: data ends inside an object",
+    "type_contains_itself": "objects: nesting too deep",
+    "type_contains_itself_through_two": "objects: nesting too deep",
+    "nesting_past_limit": "objects: nesting too deep",
+    "unknown_object_type": "objects: unknown object type",
+    "unknown_field_type": "objects: unknown field type",
+    "handle_presence_bit_0": "objects: unreadable value",
+    "int_range_step_0": "objects: unreadable value",
+    "float_range_step_0": "objects: unreadable value",
+    "float_range_extreme": "objects: unreadable value",
+    "float_range_nan": "objects: unreadable value",
+    "float_range_infinite": "objects: unreadable value",
+    "text_amplified": "ok",
+}
+
 # Files that are odd but valid: they must convert, to exactly this text.
 GENTEXT_VALID = [
     ("int_range_extreme", [INT_EXTREME], [fx.Obj(INT_EXTREME, 1, {"i": -2**31}), fx.Obj(INT_EXTREME, 2, {"i": 2**31 - 1})]),
@@ -281,6 +318,17 @@ def test_hostile_object_files(tool):
             write(tool.path(name + ".bin"), fx.object_file(types, objs))
             run_case(tool, ["gentext", name + ".bin", "out.txt"], 0, wrote(b"out.txt"), "out.txt", kept=False)
             expect(read(tool.path("out.txt")) == fx.gentext(types, objs), "%s: text" % name)
+
+
+def test_hostile_object_files_refused_for_their_reason(tool):
+    if tool.refusal_exe is None:
+        skip("no refusal helper given (run_e2e.py --refusal)")
+    expect(sorted(GENTEXT_REASONS) == sorted(c[0] for c in GENTEXT_CASES), "a reason for every case")
+    for name, data, _, _ in GENTEXT_CASES:
+        with tool.row(name=name):
+            write(tool.path(name + ".bin"), data)
+            reason = tool.refusal(name + ".bin")
+            expect(reason == GENTEXT_REASONS[name], "%s: refused for %r, expected %r" % (name, reason, GENTEXT_REASONS[name]))
 
 
 def test_hostile_tables_in_dumptypes(tool):

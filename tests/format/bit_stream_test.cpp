@@ -32,6 +32,7 @@ TEST(BitReader, ReadsAcrossBytesAndFailsStickily)
     EXPECT_EQ(reader.Position(), 35u);
     EXPECT_EQ(reader.ReadBits(6), 0u) << "35 + 6 > 40";
     EXPECT_TRUE(reader.Failed());
+    EXPECT_TRUE(reader.RanOut());
     EXPECT_EQ(reader.Position(), 35u);
     EXPECT_EQ(reader.ReadBits(5), 0u) << "fits, but the reader has failed";
     EXPECT_EQ(reader.Position(), 35u);
@@ -44,10 +45,20 @@ TEST(BitReader, ReadsAcrossBytesAndFailsStickily)
     EXPECT_FALSE(nibble.Failed()) << "a 0-bit read at the very end is fine";
     EXPECT_EQ(nibble.ReadBits(33), 0u);
     EXPECT_TRUE(nibble.Failed()) << "no field is wider than 32 bits";
+    EXPECT_FALSE(nibble.RanOut()) << "a bad width is no end of the data";
 
     CBitReader empty(nullptr, 0);
     EXPECT_EQ(empty.ReadBits(1), 0u);
     EXPECT_TRUE(empty.Failed());
+    EXPECT_TRUE(empty.RanOut());
+
+    // A caller's refusal fails the reader without running out of data.
+    CBitReader refused(block, sizeof block);
+    refused.Fail();
+    EXPECT_TRUE(refused.Failed());
+    EXPECT_FALSE(refused.RanOut());
+    EXPECT_EQ(refused.ReadBits(8), 0u);
+    EXPECT_FALSE(refused.RanOut()) << "a failed reader reads nothing more";
 }
 
 TEST(BitWriter, PacksFieldsLeastSignificantBitFirst)

@@ -234,18 +234,18 @@ TEST(Lexer, WhatTheLastTokenWrote)
     ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER);
     EXPECT_EQ(std::string(lexer.TokenText(), lexer.TokenLength()), "1.50");
     EXPECT_EQ(lexer.FractionLength(), 2u);
-    EXPECT_DOUBLE_EQ(lexer.NumberHalfUnit(), 0.005);
-    ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER);
-    EXPECT_DOUBLE_EQ(lexer.NumberHalfUnit(), 500.0);
     ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER);
     EXPECT_EQ(lexer.FractionLength(), 0u);
-    EXPECT_DOUBLE_EQ(lexer.NumberHalfUnit(), 0.5);
+    EXPECT_EQ(lexer.Exponent(), 3);
+    ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER);
+    EXPECT_EQ(lexer.FractionLength(), 0u);
     ASSERT_EQ(lexer.NextToken(), TOKEN_EXTENDED_IDENTIFIER);
     EXPECT_TRUE(lexer.DroppedZero());
     ASSERT_EQ(lexer.NextToken(), TOKEN_EXTENDED_IDENTIFIER);
     EXPECT_FALSE(lexer.DroppedZero());
     ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER);
-    EXPECT_DOUBLE_EQ(lexer.NumberHalfUnit(), 0.5);
+    EXPECT_EQ(lexer.FractionLength(), 0u);
+    EXPECT_TRUE(lexer.IsFloat());
 }
 
 TEST(Lexer, FloatWords)
@@ -346,6 +346,11 @@ TEST(Lexer, NumberToDoubleIsCorrectlyRounded)
         {"-1.0e2147483647", -HUGE_VAL},
         {"1e-400", 0.0},
         {"-1.5e-2147483648", -0.0},
+        // Converted from the token's own text: a "+" before it, a bare point, what follows.
+        {"+9007199254740993", 9007199254740992.0},
+        {"9007199254740995. ", 9007199254740996.0},
+        {"9007199254740993x", 9007199254740992.0},
+        {"+1e400", HUGE_VAL},
     };
     CLexer lexer;
     for (const Case& c : cases) {

@@ -134,3 +134,50 @@ TEST(Platform, ExecutablePathNamesTheRunningProgram)
     EXPECT_FALSE(platform::GetExecutablePath(tiny, sizeof(tiny)));
     EXPECT_EQ(tiny[0], 0) << "a path that does not fit gives an empty text";
 }
+
+TEST(Platform, LinksToFilesAndDanglingLinksAreListedAsLinksThatAreNoFolders)
+{
+    auto root = TempFolder("filelink");
+    std::ofstream(root / "file.bin") << "x";
+    std::error_code error;
+    fs::create_symlink(root / "file.bin", root / "tofile", error);
+    if (!error) {
+        fs::create_symlink(root / "missing", root / "dangling", error);
+    }
+    if (error) {
+        fs::remove_all(root);
+        GTEST_SKIP() << "no file link can be made here: " << error.message();
+    }
+    bool ok = false;
+    std::vector<Listed> entries = List(root.string(), &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "dangling");
+    EXPECT_TRUE(entries[0].isLink);
+    EXPECT_FALSE(entries[0].isDirectory);
+    EXPECT_EQ(entries[1].name, "file.bin");
+    EXPECT_FALSE(entries[1].isLink);
+    EXPECT_EQ(entries[2].name, "tofile");
+    EXPECT_TRUE(entries[2].isLink);
+    EXPECT_FALSE(entries[2].isDirectory);
+    fs::remove_all(root);
+}
+
+TEST(Platform, OpeningForReadingGivesTheSize)
+{
+    auto root = TempFolder("open");
+    std::ofstream(root / "five.bin") << "12345";
+    uint64_t size = 0;
+    platform::FileHandle file = platform::OpenForReading((root / "five.bin").string().c_str(), &size);
+    ASSERT_NE(file, platform::kInvalidFile);
+    EXPECT_EQ(size, 5u);
+    char bytes[8] = {};
+    uint64_t done = 0;
+    EXPECT_TRUE(platform::ReadWhole(file, bytes, 5, &done));
+    EXPECT_EQ(done, 5u);
+    EXPECT_EQ(std::string(bytes, 5), "12345");
+    platform::CloseFile(file);
+    EXPECT_EQ(platform::OpenForReading((root / "missing.bin").string().c_str(), &size), platform::kInvalidFile);
+    EXPECT_EQ(platform::OpenForReading(root.string().c_str(), &size), platform::kInvalidFile) << "a folder is no file";
+    fs::remove_all(root);
+}

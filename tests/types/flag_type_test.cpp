@@ -1,5 +1,6 @@
 // The flag types: mask widths, the names printed for masks (combination names of
 // cUILockFlag included) and the lists of names that parse.
+#include <cstring>
 #include <string>
 
 #include "types/flag_type.h"
@@ -131,5 +132,41 @@ TEST(FlagType, ParsedNames)
     for (uint32_t mask = 0; mask <= 0x1F; ++mask) {
         std::string text = PrintMask("cUILockFlag", mask);
         EXPECT_EQ(ParseMask("cUILockFlag", text.c_str()), mask) << text;
+    }
+}
+
+// The name index behind the parse: case ignored, the bits of every entry of the same
+// name, prefixes and extensions of names not found, and a table too large to index
+// searched entry by entry with the same answers.
+TEST(FlagType, NameIndex)
+{
+    const CFlagName small[] = {{"Alpha", 0x1u}, {"BETA", 0x2u}, {"alpha", 0x4u}, {"Gamma", 0x8u}, {nullptr, 0}};
+    std::string largeNames[70];
+    CFlagName large[71];
+    for (int i = 0; i < 70; ++i) {
+        largeNames[i] = "NAME_" + std::to_string(i);
+        large[i] = {largeNames[i].c_str(), 1u << (i % 31)};
+    }
+    large[69] = {"name_3", 0x80000000u};
+    large[70] = {nullptr, 0};
+    const CFlagNameIndex smallIndex(small);
+    const CFlagNameIndex largeIndex(large);
+    struct Case {
+        const CFlagNameIndex* index;
+        const char* word;
+        int64_t bits;  // -1: not found
+    } cases[] = {
+        {&smallIndex, "ALPHA", 0x5},   {&smallIndex, "alpha", 0x5},   {&smallIndex, "beta", 0x2},
+        {&smallIndex, "Gamma", 0x8},   {&smallIndex, "Alph", -1},     {&smallIndex, "Alphas", -1},
+        {&smallIndex, "", -1},         {&smallIndex, "Delta", -1},    {&largeIndex, "name_0", 0x1},
+        {&largeIndex, "NAME_40", 1 << 9}, {&largeIndex, "Name_3", 0x80000008}, {&largeIndex, "NAME_70", -1},
+    };
+    for (const auto& c : cases) {
+        uint32_t bits = 0xDEADu;
+        bool found = c.index->Find(c.word, std::strlen(c.word), &bits);
+        EXPECT_EQ(found ? static_cast<int64_t>(bits) : -1, c.bits) << c.word;
+        if (!found) {
+            EXPECT_EQ(bits, 0xDEADu) << c.word;
+        }
     }
 }

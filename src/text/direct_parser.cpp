@@ -1,0 +1,845 @@
+// The direct text path: the object's text is scanned once, field by field in the order of
+// its type's plan, and each value is written as the built-in type would write the value
+// the parser reads from it. The plain form it takes is the form gentext prints: fields in
+// their type's order, each once, values quoted without escapes, numbers without a plus
+// sign, spaces or leading zeros, floats within float range, integers within their type,
+// known flag names, no inline objects, ASCII only. Whatever else it meets makes it give
+// the object back, including every case where the parser would warn, clamp, round, wrap
+// or fail.
+#include "text/direct_parser.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/decimal.h"
+#include "format/bit_stream.h"
+#include "format/escape.h"
+#include "format/type_hashes.h"
+#include "format/value_node.h"
+#include "names/name_hash.h"
+#include "types/flag_type.h"
+#include "types/value_change.h"
+
+namespace {
+
+enum class EDirectKind : uint8_t {
+    kBool,
+    kByte,
+    kShort,
+    kInt,
+    kFloats,
+    kHash,
+    kPointer,
+    kString,
+    kFlags,
+    kComposite,
+};
+
+// Digits that always fit: the lexer refuses integer parts and fractions beyond 64 bits
+// and exponents beyond 32, and these limits stay well inside.
+constexpr uint32_t kMaxNumberDigits = 19;
+constexpr uint32_t kMaxExponentDigits = 9;
+
+// A count written as a varuint must stay below 2^31.
+constexpr uint64_t kMaxElementCount = 0x7FFFFFFF;
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool StartsIdentifier(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool ContinuesIdentifier(char c)
+{
+    return StartsIdentifier(c) || IsDigit(c) || c == '@';
+}
+
+// Bytes a quoted value or comment may hold here: printable ASCII.
+bool IsPlainByte(char c)
+{
+    return c >= 0x20 && c <= 0x7E;
+}
+
+bool IsKeyword(const char* start, uint64_t length)
+{
+    return (length == 4 && std::memcmp(start, "true", 4) == 0) || (length == 5 && std::memcmp(start, "false", 5) == 0);
+}
+
+// An unsigned decimal of 1 to maxDigits digits, without leading zeros, filling [p, end).
+bool ReadPlainUnsigned(const char* p, const char* end, uint32_t maxDigits, uint64_t* value)
+{
+    uint64_t length = static_cast<uint64_t>(end - p);
+    if (length == 0 || length > maxDigits || (p[0] == '0' && length > 1)) {
+        return false;
+    }
+    uint64_t v = 0;
+    for (; p != end; ++p) {
+        if (!IsDigit(*p)) {
+            return false;
+        }
+        v = v * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    *value = v;
+    return true;
+}
+
+// A signed decimal filling [p, end) within low..high; "-0" is not plain.
+bool ReadPlainSigned(const char* p, const char* end, int64_t low, int64_t high, int64_t* value)
+{
+    bool negative = p != end && *p == '-';
+    uint64_t magnitude = 0;
+    if (!ReadPlainUnsigned(p + (negative ? 1 : 0), end, 10, &magnitude) || (negative && magnitude == 0)) {
+        return false;
+    }
+    int64_t v = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    if (v < low || v > high) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+// A run of 1 to maxDigits digits from p; the end of the run, or null.
+const char* SkipDigits(const char* p, uint32_t maxDigits)
+{
+    const char* start = p;
+    while (IsDigit(*p)) {
+        ++p;
+    }
+    uint64_t count = static_cast<uint64_t>(p - start);
+    return count == 0 || count > maxDigits ? nullptr : p;
+}
+
+// One float component from p, ending at a comma or at end: the number the lexer reads
+// from it, narrowed as the parser narrows it, when that is a finite normal float or
+// zero. The end of the number, or null.
+const char* ReadPlainFloat(const char* p, const char* end, uint32_t* bits)
+{
+    const char* start = p;
+    const bool negative = *p == '-';
+    if (negative) {
+        ++p;
+    }
+    // All digits as one integer while it fits (at most 19 digits in all), and how many
+    // of them follow the point.
+    uint64_t digits = 0;
+    const char* run = p;
+    while (IsDigit(*p)) {
+        digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+        ++p;
+    }
+    uint64_t integerLength = static_cast<uint64_t>(p - run);
+    if (integerLength == 0 || integerLength > kMaxNumberDigits) {
+        return nullptr;
+    }
+    uint64_t fractionLength = 0;
+    if (*p == '.') {
+        run = ++p;
+        while (IsDigit(*p)) {
+            if (integerLength + static_cast<uint64_t>(p - run) < kMaxNumberDigits) {
+                digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+            }
+            ++p;
+        }
+        fractionLength = static_cast<uint64_t>(p - run);
+        if (fractionLength == 0 || fractionLength > kMaxNumberDigits) {
+            return nullptr;
+        }
+    }
+    bool exponent = false;
+    int64_t exponentValue = 0;
+    if (*p == 'e' || *p == 'E') {
+        exponent = true;
+        ++p;
+        const bool negativeExponent = *p == '-';
+        if (*p == '-' || *p == '+') {
+            ++p;
+        }
+        const char* exponentDigits = p;
+        p = SkipDigits(p, kMaxExponentDigits);
+        if (p == nullptr) {
+            return nullptr;
+        }
+        for (const char* d = exponentDigits; d != p; ++d) {
+            exponentValue = exponentValue * 10 + (*d - '0');
+        }
+        if (negativeExponent) {
+            exponentValue = -exponentValue;
+        }
+    }
+    if (p == nullptr || p > end || (p != end && *p != ',')) {
+        return nullptr;
+    }
+    // Few digits: one exact division. Otherwise the text itself, which the lexer's
+    // conversion of the same number rounds alike.
+    double value = 0.0;
+    if (!exponent && integerLength + fractionLength <= kMaxNumberDigits &&
+        ExactQuotientToDouble(digits, fractionLength, &value)) {
+        if (negative) {
+            value = -value;
+        }
+    } else if (!DecimalTextToDouble(start, static_cast<uint64_t>(p - start), &value)) {
+        return nullptr;
+    }
+    float narrowed = DoubleToFloat(value);
+    if (!std::isfinite(narrowed) || (narrowed == 0.0f && value != 0.0) ||
+        (narrowed != 0.0f && std::fabs(narrowed) < std::numeric_limits<float>::min())) {
+        return nullptr;
+    }
+    // The float must say what the text wrote, as the parser judges it (half a unit in
+    // the last written digit, with the float's own step); otherwise the parser warns.
+    CWrittenNumber written{};
+    written.negative = negative;
+    written.isFloat = true;
+    written.value = value;
+    written.place = exponentValue - static_cast<int64_t>(fractionLength);
+    if (!FloatKept(written, narrowed, 0.0)) {
+        return nullptr;
+    }
+    std::memcpy(bits, &narrowed, sizeof(float));
+    return p;
+}
+
+// A hash or object ID as the hash types read it: a plain number below 2^32, or an
+// identifier (its name hash), filling [p, end).
+bool ReadPlainHash(const char* p, const char* end, uint32_t* hash)
+{
+    if (p != end && StartsIdentifier(*p)) {
+        for (const char* q = p + 1; q != end; ++q) {
+            if (!ContinuesIdentifier(*q)) {
+                return false;
+            }
+        }
+        uint64_t length = static_cast<uint64_t>(end - p);
+        if (IsKeyword(p, length)) {
+            return false;
+        }
+        *hash = NameHash(p, length);
+        return true;
+    }
+    uint64_t value = 0;
+    if (!ReadPlainUnsigned(p, end, 10, &value) || value > UINT32_MAX) {
+        return false;
+    }
+    *hash = static_cast<uint32_t>(value);
+    return true;
+}
+
+// Whether any of the eight bytes at p ends a plain run of quoted text: a byte below
+// 0x20 or above 0x7E, the closing character or a backslash. Each test sets a byte's top
+// bit when that byte matches; a borrow or carry can only mark a byte beside one that
+// truly matches, so the answer is exact about whether any byte does.
+bool HasQuotedStop(const char* p, char closing)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    uint64_t quote = v ^ (kOnes * static_cast<uint8_t>(closing));
+    uint64_t backslash = v ^ (kOnes * static_cast<uint8_t>('\\'));
+    uint64_t control = (v - kOnes * 0x20) & ~v;
+    uint64_t isQuote = (quote - kOnes) & ~quote;
+    uint64_t isBackslash = (backslash - kOnes) & ~backslash;
+    uint64_t isHigh = (v + kOnes) | v;
+    return ((control | isQuote | isBackslash | isHigh) & kHighs) != 0;
+}
+
+// The character a backslash and c stand for, for the escapes that stand for one ASCII
+// character; -1 for the others, which the direct path leaves to the lexer.
+int SimpleEscape(char c)
+{
+    switch (c) {
+    case '"':
+    case '\'':
+    case '\\':
+        return c;
+    case 'b':
+        return 8;
+    case 'f':
+        return 12;
+    case 'n':
+        return 10;
+    case 'r':
+        return 13;
+    case 't':
+        return 9;
+    default:
+        return -1;
+    }
+}
+
+// The quoted content [p, end) with its simple escapes resolved, into text.
+void ResolveSimpleEscapes(const char* p, const char* end, CStringBufferA& text)
+{
+    text.Clear(false);
+    while (p != end) {
+        const char* run = p;
+        while (p != end && *p != '\\') {
+            ++p;
+        }
+        text.Append(run, static_cast<uint64_t>(p - run));
+        if (p != end) {
+            text.AppendChar(static_cast<char>(SimpleEscape(p[1])));
+            p += 2;
+        }
+    }
+}
+
+// Appends the first bits bits of a buffer to a writer.
+void AppendBits(CBitWriter& writer, const CByteBuffer& from, uint64_t bits)
+{
+    CBitReader reader(from.Data(), from.Used());
+    for (; bits >= 32; bits -= 32) {
+        writer.WriteBits(reader.ReadBits(32), 32);
+    }
+    if (bits != 0) {
+        writer.WriteBits(reader.ReadBits(static_cast<uint32_t>(bits)), static_cast<uint32_t>(bits));
+    }
+}
+
+}  // namespace
+
+struct CDirectFieldPlan {
+    const CFieldDesc* field = nullptr;
+    EDirectKind kind = EDirectKind::kBool;
+    // Float components, or a flag type's mask width.
+    uint32_t width = 0;
+    const CFlagNameIndex* flagNames = nullptr;
+};
+
+struct CDirectTypePlan {
+    const CCompositeType* type = nullptr;
+    // False when some field is beyond the direct path: every object of the type then
+    // goes to the parser.
+    bool usable = true;
+    TArray<CDirectFieldPlan> fields;
+};
+
+namespace {
+
+// How the direct path reads and writes a value of the field's type, or false when it
+// does not.
+bool PlanField(const CFieldDesc& field, const CBuiltinTypeMap& builtinTypeMap, const CTypeDatabase& typeDatabase,
+               CDirectFieldPlan& plan)
+{
+    plan.field = &field;
+    const CFieldType type = FindFieldType(builtinTypeMap, typeDatabase, field.typeHash);
+    const CBuiltinType* builtin = type.builtin;
+    if (builtin == nullptr) {
+        plan.kind = EDirectKind::kComposite;
+        return type.composite != nullptr;
+    }
+    const bool rawOrVarUInt = field.encoding == kEncodingRaw || field.encoding == kEncodingVarUInt;
+    switch (field.typeHash) {
+    case kHashCBool:
+        plan.kind = EDirectKind::kBool;
+        return true;
+    case kHashCByte:
+        plan.kind = EDirectKind::kByte;
+        return rawOrVarUInt;
+    case kHashCShort:
+        plan.kind = EDirectKind::kShort;
+        return rawOrVarUInt;
+    case kHashCInt:
+        plan.kind = EDirectKind::kInt;
+        return rawOrVarUInt;
+    case kHashCFloat:
+    case kHashCAngle:
+        plan.kind = EDirectKind::kFloats;
+        plan.width = 1;
+        return field.encoding == kEncodingRaw;
+    case kHashCVector2:
+        plan.kind = EDirectKind::kFloats;
+        plan.width = 2;
+        return true;
+    case kHashCVector3:
+        plan.kind = EDirectKind::kFloats;
+        plan.width = 3;
+        return field.encoding == kEncodingRaw;
+    case kHashCVector4:
+    case kHashCColor:
+        plan.kind = EDirectKind::kFloats;
+        plan.width = 4;
+        return true;
+    case kHashCQuat:
+        plan.kind = EDirectKind::kFloats;
+        plan.width = 4;
+        return field.encoding == kEncodingRaw;
+    case kHashCAxisAlignedBoundingBox:
+        plan.kind = EDirectKind::kFloats;
+        plan.width = 6;
+        return true;
+    case kHashCHash:
+    case kHashCStringHash:
+    case kHashCTextID:
+    case kHashCStringHashRef:
+        plan.kind = EDirectKind::kHash;
+        return true;
+    case kHashCPointer:
+        plan.kind = EDirectKind::kPointer;
+        return true;
+    case kHashCString:
+        plan.kind = EDirectKind::kString;
+        return true;
+    default:
+        plan.kind = EDirectKind::kFlags;
+        plan.flagNames = builtin->FlagNames(&plan.width);
+        return plan.flagNames != nullptr;
+    }
+}
+
+// Writes the value of a built-in field from the content of its quoted text, [p, end).
+bool WriteBuiltinValue(const CDirectFieldPlan& plan, const char* p, const char* end, CBitWriter& writer)
+{
+    const CFieldDesc& field = *plan.field;
+    switch (plan.kind) {
+    case EDirectKind::kString: {
+        uint64_t length = static_cast<uint64_t>(end - p);
+        writer.WriteBits(static_cast<uint32_t>(length), 32);
+        if (length != 0) {
+            writer.WriteString(p, length);
+        }
+        return true;
+    }
+    case EDirectKind::kBool: {
+        uint64_t length = static_cast<uint64_t>(end - p);
+        if (!IsKeyword(p, length)) {
+            return false;
+        }
+        writer.WriteBits(length == 4 ? 1u : 0u, 1);
+        return true;
+    }
+    case EDirectKind::kByte:
+    case EDirectKind::kShort:
+    case EDirectKind::kInt: {
+        const uint32_t bits = plan.kind == EDirectKind::kByte ? 8 : (plan.kind == EDirectKind::kShort ? 16 : 32);
+        int64_t low = 0;
+        int64_t high = (int64_t{1} << bits) - 1;
+        if (plan.kind == EDirectKind::kInt || !field.isUnsigned) {
+            low = -(int64_t{1} << (bits - 1));
+            high = (int64_t{1} << (bits - 1)) - 1;
+        }
+        int64_t value = 0;
+        if (!ReadPlainSigned(p, end, low, high, &value)) {
+            return false;
+        }
+        if (field.encoding == kEncodingVarUInt) {
+            // Negative values take the width of their sign extension, which a varuint
+            // cannot give: the parser's path decides about them.
+            if (value < 0) {
+                return false;
+            }
+            writer.WriteVarUInt(static_cast<uint32_t>(value));
+            return true;
+        }
+        writer.WriteBits(static_cast<uint32_t>(static_cast<uint64_t>(value)), bits);
+        return true;
+    }
+    case EDirectKind::kFloats:
+        for (uint32_t i = 0; i < plan.width; ++i) {
+            if (i != 0) {
+                if (p == end || *p != ',') {
+                    return false;
+                }
+                ++p;
+            }
+            uint32_t bits = 0;
+            p = ReadPlainFloat(p, end, &bits);
+            if (p == nullptr) {
+                return false;
+            }
+            writer.WriteBits(bits, 32);
+        }
+        return p == end;
+    case EDirectKind::kHash: {
+        uint32_t hash = 0;
+        if (!ReadPlainHash(p, end, &hash)) {
+            return false;
+        }
+        writer.WriteBits(hash, 32);
+        return true;
+    }
+    case EDirectKind::kPointer: {
+        uint32_t id = 0;
+        if (p == end || *p != '@' || !ReadPlainHash(p + 1, end, &id)) {
+            return false;
+        }
+        writer.WriteBits(id, 32);
+        return true;
+    }
+    case EDirectKind::kFlags: {
+        uint32_t mask = 0;
+        while (p != end) {
+            const char* word = p;
+            if (!StartsIdentifier(*p)) {
+                return false;
+            }
+            while (p != end && ContinuesIdentifier(*p)) {
+                ++p;
+            }
+            uint64_t length = static_cast<uint64_t>(p - word);
+            uint32_t bits = 0;
+            if (IsKeyword(word, length) || !plan.flagNames->Find(word, length, &bits)) {
+                return false;
+            }
+            mask |= bits;
+            if (p != end) {
+                // A comma, and another name after it.
+                if (*p != ',' || p + 1 == end) {
+                    return false;
+                }
+                ++p;
+            }
+        }
+        if (plan.width < 32 && (mask >> plan.width) != 0) {
+            return false;
+        }
+        writer.WriteBits(mask, plan.width);
+        return true;
+    }
+    case EDirectKind::kComposite:
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The read position, the end of the text and the line feeds passed.
+struct CDirectObjectParser::CScan {
+    const char* p;
+    const char* textEnd;
+    uint64_t lines;
+
+    // Blanks, line feeds and comments of printable ASCII; false at anything the lexer
+    // would stop or fail at inside them.
+    bool SkipBlanks()
+    {
+        for (;;) {
+            char c = *p;
+            if (c == ' ' || c == '\t' || c == '\r') {
+                ++p;
+            } else if (c == '\n') {
+                ++p;
+                ++lines;
+            } else if (c == '/' && p[1] == '/') {
+                p += 2;
+                while (*p != '\n') {
+                    if (!IsPlainByte(*p) && *p != '\t' && *p != '\r') {
+                        return false;
+                    }
+                    ++p;
+                }
+            } else if (c == '/' && p[1] == '*') {
+                p += 2;
+                while (!(p[0] == '*' && p[1] == '/')) {
+                    if (*p == '\n') {
+                        ++lines;
+                    } else if (!IsPlainByte(*p) && *p != '\t' && *p != '\r') {
+                        return false;
+                    }
+                    ++p;
+                }
+                p += 2;
+            } else {
+                return true;
+            }
+        }
+    }
+
+    // Blanks, then the character c.
+    bool Expect(char c)
+    {
+        if (!SkipBlanks() || *p != c) {
+            return false;
+        }
+        ++p;
+        return true;
+    }
+
+    // Blanks, then an identifier other than a keyword: its span.
+    bool Identifier(const char** start, uint64_t* length)
+    {
+        if (!SkipBlanks() || !StartsIdentifier(*p)) {
+            return false;
+        }
+        *start = p;
+        do {
+            ++p;
+        } while (ContinuesIdentifier(*p));
+        *length = static_cast<uint64_t>(p - *start);
+        return !IsKeyword(*start, *length);
+    }
+
+    // Blanks, then exactly this identifier (a plain name), not the start of a longer one.
+    bool Name(const CStringBufferA& name)
+    {
+        if (!SkipBlanks()) {
+            return false;
+        }
+        const char* expected = name.Data();
+        uint64_t length = name.Length();
+        // Byte by byte: the text's terminator differs from every byte of a name.
+        for (uint64_t i = 0; i < length; ++i) {
+            if (p[i] != expected[i]) {
+                return false;
+            }
+        }
+        if (ContinuesIdentifier(p[length])) {
+            return false;
+        }
+        p += length;
+        return true;
+    }
+
+    // Blanks, then text quoted by the closing character: its content as written, and
+    // whether it holds escapes (only the simple ones of SimpleEscape).
+    bool Quoted(char closing, const char** start, const char** end, bool* escaped)
+    {
+        if (!Expect(closing)) {
+            return false;
+        }
+        *start = p;
+        *escaped = false;
+        // Eight bytes at a time while none of them needs a look.
+        while (textEnd - p >= 8 && !HasQuotedStop(p, closing)) {
+            p += 8;
+        }
+        while (*p != closing) {
+            if (*p == '\\') {
+                if (SimpleEscape(p[1]) < 0) {
+                    return false;
+                }
+                *escaped = true;
+                p += 2;
+                continue;
+            }
+            if (!IsPlainByte(*p)) {
+                return false;
+            }
+            ++p;
+        }
+        *end = p;
+        ++p;
+        return true;
+    }
+};
+
+CDirectObjectParser::CDirectObjectParser(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap)
+    : typeDatabase_(typeDatabase), builtinTypeMap_(builtinTypeMap)
+{
+}
+
+CDirectObjectParser::~CDirectObjectParser()
+{
+    for (auto& entry : plans_) {
+        delete entry.value;
+    }
+}
+
+const CDirectTypePlan* CDirectObjectParser::PlanFor(uint32_t typeHash)
+{
+    if (CDirectTypePlan* const* found = plans_.Find(typeHash)) {
+        return *found;
+    }
+    const CCompositeType* type = typeDatabase_.Find(typeHash);
+    if (type == nullptr) {
+        return nullptr;
+    }
+    CDirectTypePlan* plan = new CDirectTypePlan;
+    plan->type = type;
+    for (const CFieldDesc& field : type->fields) {
+        CDirectFieldPlan* fieldPlan = plan->fields.Append();
+        // The parser finds a field by the hash of the name it reads: a name that does not
+        // read back as itself, whose hash is not the field's, or that finds an earlier
+        // field, is not plain.
+        if (fieldPlan == nullptr || !IsPlainIdentifier(field.name.Data(), field.name.Length()) ||
+            NameHash(field.name.Data(), field.name.Length()) != field.nameHash || type->FindField(field.nameHash) != &field ||
+            !PlanField(field, builtinTypeMap_, typeDatabase_, *fieldPlan)) {
+            plan->usable = false;
+            break;
+        }
+    }
+    plans_.FindOrInsert(typeHash) = plan;
+    return plan;
+}
+
+CByteBuffer* CDirectObjectParser::ElementBuffer(uint32_t level)
+{
+    while (elementBuffers_.Count() <= level) {
+        if (!elementBuffers_.Append(std::make_unique<CByteBuffer>(4096))) {
+            return nullptr;
+        }
+    }
+    return elementBuffers_[level].get();
+}
+
+bool CDirectObjectParser::ReadArray(CScan& scan, const CDirectFieldPlan& field, CBitWriter& writer, uint32_t depth)
+{
+    if (!scan.Expect('[')) {
+        return false;
+    }
+    // The elements go to a buffer of this level until their count, which comes first,
+    // is known. Levels count the arrays open, which never exceed the composite levels.
+    CByteBuffer* elements = ElementBuffer(depth);
+    if (elements == nullptr) {
+        return false;
+    }
+    CBitWriter elementWriter(*elements);
+    elementWriter.Truncate(0);
+    const CDirectTypePlan* composite = nullptr;
+    if (field.kind == EDirectKind::kComposite) {
+        composite = PlanFor(field.field->typeHash);
+        if (composite == nullptr || !composite->usable) {
+            return false;
+        }
+    }
+    // A maximum count read as signed: -1 (any length) has no limit, and neither has a
+    // negative one.
+    const int64_t limit = static_cast<int32_t>(field.field->maxCount);
+    int64_t count = 0;
+    for (;;) {
+        if (!scan.SkipBlanks()) {
+            return false;
+        }
+        if (*scan.p == ']') {
+            ++scan.p;
+            break;
+        }
+        if (limit >= 0 && count == limit) {
+            return false;
+        }
+        if (composite != nullptr) {
+            if (!scan.Expect('{') || !ReadFields(scan, *composite, elementWriter, depth + 1)) {
+                return false;
+            }
+        } else {
+            if (!ReadBuiltinValue(scan, field, elementWriter)) {
+                return false;
+            }
+        }
+        ++count;
+    }
+    if (static_cast<uint64_t>(count) > kMaxElementCount || elementWriter.Failed()) {
+        return false;
+    }
+    writer.WriteVarUInt(static_cast<uint32_t>(count));
+    AppendBits(writer, *elements, elementWriter.Position());
+    return true;
+}
+
+bool CDirectObjectParser::ReadBuiltinValue(CScan& scan, const CDirectFieldPlan& field, CBitWriter& writer)
+{
+    const char* start = nullptr;
+    const char* end = nullptr;
+    bool escaped = false;
+    if (!scan.Quoted('"', &start, &end, &escaped)) {
+        return false;
+    }
+    if (escaped) {
+        // Escapes only in texts, which take the content as it reads.
+        if (field.kind != EDirectKind::kString) {
+            return false;
+        }
+        ResolveSimpleEscapes(start, end, resolved_);
+        start = resolved_.Data();
+        end = start + resolved_.Length();
+    }
+    return WriteBuiltinValue(field, start, end, writer);
+}
+
+bool CDirectObjectParser::ReadFields(CScan& scan, const CDirectTypePlan& plan, CBitWriter& writer, uint32_t depth)
+{
+    if (depth > kMaxNesting || !plan.usable) {
+        return false;
+    }
+    for (const CDirectFieldPlan& field : plan.fields) {
+        if (!scan.Name(field.field->name) || !scan.Expect('=')) {
+            return false;
+        }
+        if (field.field->maxCount != 0) {
+            if (!ReadArray(scan, field, writer, depth)) {
+                return false;
+            }
+        } else if (field.kind == EDirectKind::kComposite) {
+            const CDirectTypePlan* composite = PlanFor(field.field->typeHash);
+            if (composite == nullptr || !scan.Expect('{') || !ReadFields(scan, *composite, writer, depth + 1)) {
+                return false;
+            }
+        } else {
+            if (!ReadBuiltinValue(scan, field, writer)) {
+                return false;
+            }
+        }
+    }
+    return scan.Expect('}');
+}
+
+bool CDirectObjectParser::Next(const char** position, const char* textEnd, uint64_t* lines, CObjectFileWriter& image,
+                               uint32_t* id, uint32_t* typeHash)
+{
+    CScan scan{*position, textEnd, 0};
+    const char* name = nullptr;
+    uint64_t length = 0;
+    if (!scan.Identifier(&name, &length)) {
+        return false;
+    }
+    uint32_t hash = NameHash(name, length);
+    const CDirectTypePlan* plan = PlanFor(hash);
+    if (plan == nullptr || !plan->usable || !scan.SkipBlanks()) {
+        return false;
+    }
+    // The ID: a plain number (its low 32 bits), an identifier or a quoted extended
+    // identifier without escapes (their name hashes).
+    uint32_t objectId = 0;
+    if (IsDigit(*scan.p)) {
+        const char* digits = scan.p;
+        const char* end = SkipDigits(digits, kMaxNumberDigits);
+        if (end == nullptr || *end == '.' || *end == 'e' || *end == 'E') {
+            return false;
+        }
+        uint64_t value = 0;
+        for (const char* d = digits; d != end; ++d) {
+            value = value * 10 + static_cast<uint64_t>(*d - '0');
+        }
+        objectId = static_cast<uint32_t>(value);
+        scan.p = end;
+    } else if (*scan.p == '\'') {
+        const char* start = nullptr;
+        const char* end = nullptr;
+        bool escaped = false;
+        if (!scan.Quoted('\'', &start, &end, &escaped) || escaped) {
+            return false;
+        }
+        objectId = NameHash(start, static_cast<uint64_t>(end - start));
+    } else {
+        const char* start = nullptr;
+        uint64_t idLength = 0;
+        if (!scan.Identifier(&start, &idLength)) {
+            return false;
+        }
+        objectId = NameHash(start, idLength);
+    }
+    if (!scan.Expect('{')) {
+        return false;
+    }
+
+    CBitWriter& writer = image.DirectWriter();
+    const uint64_t start = writer.Position();
+    writer.WriteBits(plan->type->nameHash, 32);
+    writer.WriteBits(objectId, 32);
+    if (!ReadFields(scan, *plan, writer, 1) || writer.Failed() || !image.EnterTypes(hash)) {
+        image.Rewind(start);
+        return false;
+    }
+    *position = scan.p;
+    *lines = scan.lines;
+    *id = objectId;
+    *typeHash = hash;
+    return true;
+}

@@ -498,6 +498,11 @@ OutputWrite* BeginOutputWrite(const char* name, WriteFailure* failure)
     // on disk from a device ("NUL", "CON") or a pipe, which are written into.
     HANDLE target = CreateFileW(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target == INVALID_HANDLE_VALUE) {
+        // The console ("CON") is opened for output only when writing is all that is asked.
+        target = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (target != INVALID_HANDLE_VALUE) {
         if (GetFileType(target) != FILE_TYPE_DISK) {
             free(path);

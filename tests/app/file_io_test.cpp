@@ -277,3 +277,48 @@ TEST(FileIo, SaveThroughALinkKeepsTheLink)
     EXPECT_EQ(CountEntries(folder), 2) << "no temporary file is left behind";
     std::filesystem::remove_all(folder);
 }
+
+TEST(FileIo, AnOutputNeverReplacesAFileOfAnotherKind)
+{
+    auto folder = TempFolder("kinds");
+    const std::string object("\0\0\0\0v002\0\0\0\0", 12);
+    struct Case {
+        const char* name;
+        std::string content;  // empty: no file at all
+        OutputFailure text;
+        OutputFailure objectFile;
+        OutputFailure library;
+    } cases[] = {
+        {"missing", "", OutputFailure::kNone, OutputFailure::kNone, OutputFailure::kNone},
+        {"object.bin", object, OutputFailure::kIsObjectFile, OutputFailure::kNone, OutputFailure::kIsObjectFile},
+        {"lib.tl", "BILT\0\0\0\0", OutputFailure::kIsTypeLibrary, OutputFailure::kNotObjectFile,
+         OutputFailure::kNone},
+        {"notes.txt", "my notes", OutputFailure::kNone, OutputFailure::kNotObjectFile, OutputFailure::kNone},
+        {"short.bin", std::string("\0\0\0\0v00", 7), OutputFailure::kNone, OutputFailure::kNotObjectFile,
+         OutputFailure::kNone},
+    };
+    for (const Case& c : cases) {
+        auto path = (folder / c.name).string();
+        if (!c.content.empty()) {
+            WriteAll(folder / c.name, c.content);
+        }
+        EXPECT_EQ(CheckOutputTarget(path.c_str(), OutputKind::kText), c.text) << c.name;
+        EXPECT_EQ(CheckOutputTarget(path.c_str(), OutputKind::kObjectFile), c.objectFile) << c.name;
+        EXPECT_EQ(CheckOutputTarget(path.c_str(), OutputKind::kTypeLibrary), c.library) << c.name;
+        EXPECT_EQ(CheckOutputTarget(path.c_str(), OutputKind::kAny), OutputFailure::kNone) << c.name;
+    }
+    // An empty file takes any output; a refused write leaves the file as it was.
+    WriteAll(folder / "empty.bin", "");
+    EXPECT_EQ(CheckOutputTarget((folder / "empty.bin").string().c_str(), OutputKind::kObjectFile), OutputFailure::kNone);
+    OutputFailure failure = OutputFailure::kNone;
+    EXPECT_FALSE(SaveFile((folder / "object.bin").string().c_str(), "text", 4, OutputKind::kText, &failure));
+    EXPECT_EQ(failure, OutputFailure::kIsObjectFile);
+    EXPECT_EQ(ReadAll(folder / "object.bin"), object);
+    CFileWriter writer((folder / "notes.txt").string().c_str(), OutputKind::kObjectFile);
+    writer.Write(object.data(), object.size());
+    EXPECT_FALSE(writer.Finish());
+    EXPECT_EQ(writer.Failure(), OutputFailure::kNotObjectFile);
+    EXPECT_EQ(ReadAll(folder / "notes.txt"), "my notes");
+    EXPECT_EQ(CountEntries(folder), 5) << "nothing left behind";
+    std::filesystem::remove_all(folder);
+}

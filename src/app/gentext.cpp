@@ -15,6 +15,7 @@
 #include "data/object_loader.h"
 #include "data/type_library.h"
 #include "data/type_table.h"
+#include "platform/platform.h"
 #include "text/text_writer.h"
 #include "types/builtin_type.h"
 #include "types/float_text.h"
@@ -125,6 +126,10 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
         return kExitUsage;
     }
     const char* input = argv[0];
+    if (platform::IsFolder(input)) {
+        return RunFolderConversion(FolderConversion::kToText, lossless, input, argc >= 2 ? argv[1] : nullptr,
+                                   exeFolder);
+    }
     // Declared so that they are released in the reverse order: the dictionary first
     // (withdrawing its lookup), then the index, the maps and the database.
     CStringBufferA output;

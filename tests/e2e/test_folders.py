@@ -105,3 +105,10 @@ def test_outputs_beside_inputs_and_empty_folders(tool):
     code, out, err = tool.run("gentext", "empty", "out")
     expect(code == 0 and out.startswith(b"Converted 0 files, 0 failed, 0 bytes in, 0 bytes out"), "%d %r" % (code, out))
     expect(not [n for n in os.listdir(tool.path("g")) if n.startswith(".vlm-")], "no temporary files left")
+
+
+def test_version(tool):
+    code, out, err = tool.run("--version")
+    expect(code == 0 and err == b"", "--version: %d %r" % (code, err))
+    expect(re.fullmatch(rb"VLMBinTool \d+\.\d+\.\d+( \(commit [0-9a-f]{7,}(-modified)?\))?\n", out) is not None,
+           "--version printed %r" % out)

@@ -2,7 +2,6 @@
 // and the message log. Number tokens are converted by base/decimal.h.
 #include "format/lexer.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "base/decimal.h"
@@ -663,13 +662,6 @@ double CLexer::NumberToDouble() const
 {
     return DecimalToDouble({negative_, integerPart_, fractionLeadingZeros_, fractionDigits_, exponent_}, numberText_,
                            numberLength_);
-}
-
-double CLexer::NumberHalfUnit() const
-{
-    // The last digit stands at 10^(exponent - digits after the point).
-    double place = static_cast<double>(exponent_) - static_cast<double>(fractionLength_);
-    return 0.5 * std::pow(10.0, place);
 }
 
 namespace {

@@ -76,9 +76,6 @@ public:
     // The last number token as a double, exactly as its decimal text converts. Asked
     // right after the token, while the source is unchanged (it reads the token's text).
     double NumberToDouble() const;
-    // Half a unit in the last digit the number token wrote ("1.50" 0.005, "5E3" 500): how
-    // far a stored value may lie from the written one and still say the same.
-    double NumberHalfUnit() const;
 
     // The read position within the source, and a move forward to a position that
     // another scanner reached from here, passing lines line feeds and ending on a token

@@ -115,27 +115,6 @@ const char* SkipDigits(const char* p, uint32_t maxDigits)
     return count == 0 || count > maxDigits ? nullptr : p;
 }
 
-// Half a unit at the place 10^place of the last written digit, computed as the lexer
-// computes it; the places of numbers without an exponent come from a table made once
-// with that very computation.
-double HalfUnit(double place)
-{
-    constexpr int kTabled = kMaxNumberDigits + 1;
-    static const struct CHalfUnits {
-        CHalfUnits()
-        {
-            for (int i = 0; i < kTabled; ++i) {
-                of[i] = 0.5 * std::pow(10.0, -static_cast<double>(i));
-            }
-        }
-        double of[kTabled];
-    } kHalfUnits;
-    if (place <= 0.0 && place > -static_cast<double>(kTabled)) {
-        return kHalfUnits.of[static_cast<int>(-place)];
-    }
-    return 0.5 * std::pow(10.0, place);
-}
-
 // One float component from p, ending at a comma or at end: the number the lexer reads
 // from it, narrowed as the parser narrows it, when that is a finite normal float or
 // zero. The end of the number, or null.
@@ -214,11 +193,11 @@ const char* ReadPlainFloat(const char* p, const char* end, uint32_t* bits)
     }
     // The float must say what the text wrote, as the parser judges it (half a unit in
     // the last written digit, with the float's own step); otherwise the parser warns.
-    CWrittenNumber written;
+    CWrittenNumber written{};
     written.negative = negative;
     written.isFloat = true;
     written.value = value;
-    written.halfUnit = HalfUnit(static_cast<double>(exponentValue) - static_cast<double>(fractionLength));
+    written.place = exponentValue - static_cast<int64_t>(fractionLength);
     if (!FloatKept(written, narrowed, 0.0)) {
         return nullptr;
     }

@@ -208,7 +208,8 @@ bool ParseValue(CParseContext& context, const CBuiltinType& builtin, CValueNode&
 {
     context.valueLexer.SetSourceInPlace(context.mainLexer.StringText());
     context.valueLexer.Reset();
-    CValueChange change;
+    CValueChange& change = context.change;
+    change.changed = false;
     if (!builtin.ParseCheckedText(context.valueLexer, node, field, &change)) {
         context.mainLexer.Error("Failed to parse value.");
         return false;

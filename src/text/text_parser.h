@@ -37,6 +37,8 @@ struct CParseContext {
     TArray<uint64_t>* objectLines = nullptr;
     // One mark for each field of every field list open, to tell a field given twice.
     TArray<uint8_t> fieldMarks;
+    // What storing the value being parsed changes, made once for all values.
+    CValueChange change;
 };
 
 // Parses a text one top-level object at a time, with the same results and messages as

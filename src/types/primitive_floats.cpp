@@ -58,8 +58,9 @@ constexpr int kMaxComponents = 6;
 
 // count numbers (or the words INF and NAN, signed or not, as infinities and not-a-numbers
 // print) separated by commas, then the end. When written is not null it receives each
-// component as written.
-bool ParseFloats(CLexer& lexer, CValueNode& value, int count, CWrittenNumber* written)
+// component as written; when beyond is not null, the index of the first number beyond
+// float range (or -1).
+bool ParseFloats(CLexer& lexer, CValueNode& value, int count, CWrittenNumber* written, int* beyond)
 {
     for (int i = 0; i < count; ++i) {
         if (i != 0 && lexer.NextToken() != TOKEN_COMMA) {
@@ -75,7 +76,12 @@ bool ParseFloats(CLexer& lexer, CValueNode& value, int count, CWrittenNumber* wr
                 written[i] = WrittenNumber(lexer);
                 component = DoubleToFloat(written[i].value);
             } else {
-                component = DoubleToFloat(lexer.NumberToDouble());
+                double number = lexer.NumberToDouble();
+                component = DoubleToFloat(number);
+                bool zero = lexer.IntegerPart() == 0 && lexer.FractionDigits() == 0;
+                if (beyond != nullptr && *beyond < 0 && BeyondFloatRange(zero, component)) {
+                    *beyond = i;
+                }
             }
         } else {
             return false;
@@ -93,30 +99,39 @@ struct CQuantLimits {
     bool packed = false;
 };
 
-// Whether what a reader gets back from the field's encoding is what the text wrote, and
-// why not. quantised tells whether the encoding rounds (limits then gives each
-// component's range); raw floats come back as parsed.
-void CheckFloats(const CBuiltinType& type, const CFieldDesc& field, const CValueNode& value, int count,
-                 const CWrittenNumber* written, const CQuantLimits* limits, CValueChange* change)
+// The components as the lossless text prints them, for a change.
+void SetStoredFloats(CValueChange* change, const CValueNode& stored, int count)
 {
+    change->stored.Clear(false);
+    for (int i = 0; i < count; ++i) {
+        if (i != 0) {
+            change->stored.AppendChar(',');
+        }
+        AppendExactFloat(change->stored, stored.F32(i));
+    }
+}
+
+// Whether what a reader gets back from a quantised encoding is what the text wrote, and
+// why not; limits gives each component's range.
+void CheckQuantisedFloats(const CBuiltinType& type, const CFieldDesc& field, const CValueNode& value, int count,
+                          const CWrittenNumber* written, const CQuantLimits* limits, CValueChange* change)
+{
+    // Through the encoding and back, exactly as a writer and a reader would.
     CValueNode stored = value;
-    if (limits != nullptr) {
-        // Through the encoding and back, exactly as a writer and a reader would.
-        CByteBuffer bits(64);
-        CBitWriter writer(bits);
-        if (!type.WriteBinary(writer, field, value)) {
-            return;  // no form holds the value: the writer refuses it
-        }
-        CBitReader reader(bits.Data(), bits.Used());
-        if (!type.ReadBinary(reader, field, stored)) {
-            return;
-        }
+    CByteBuffer bits(64);
+    CBitWriter writer(bits);
+    if (!type.WriteBinary(writer, field, value)) {
+        return;  // no form holds the value: the writer refuses it
+    }
+    CBitReader reader(bits.Data(), bits.Used());
+    if (!type.ReadBinary(reader, field, stored)) {
+        return;
     }
     int changed = -1;
     for (int i = 0; i < count && changed < 0; ++i) {
         float component = stored.F32(i);
         // The packed form keeps 15 bits of the mantissa: its step is its precision.
-        double slack = limits != nullptr && limits[i].packed ? std::ldexp(std::fabs(component), -14) : 0.0;
+        double slack = limits[i].packed ? std::ldexp(std::fabs(component), -14) : 0.0;
         if (!FloatKept(written[i], component, slack)) {
             changed = i;
         }
@@ -125,9 +140,7 @@ void CheckFloats(const CBuiltinType& type, const CFieldDesc& field, const CValue
         return;
     }
     const CWrittenNumber& number = written[changed];
-    if (limits == nullptr) {
-        NoteChange(change, BeyondFloatRange(number) ? "beyond float range" : "rounded to a float");
-    } else if (limits[changed].packed) {
+    if (limits[changed].packed) {
         NoteChange(change, "cut to the packed form's precision");
     } else if (std::isnan(number.value)) {
         NoteChange(change, "not a number has no quantised form");
@@ -145,27 +158,31 @@ void CheckFloats(const CBuiltinType& type, const CFieldDesc& field, const CValue
             NoteChange(change, "rounded to the field's step of %s from %s", step.Data(), low.Data());
         }
     }
-    change->stored.Clear(false);
-    for (int i = 0; i < count; ++i) {
-        if (i != 0) {
-            change->stored.AppendChar(',');
-        }
-        AppendExactFloat(change->stored, stored.F32(i));
-    }
+    SetStoredFloats(change, stored, count);
 }
 
 // Parses count components and, with a change to fill, checks them against the field's
-// encoding; limits (one per component, or null for raw floats) as CheckFloats takes them.
+// encoding; limits gives each component's quantised range, null for raw floats.
 bool ParseCheckedFloats(const CBuiltinType& type, CLexer& lexer, CValueNode& value, const CFieldDesc& field, int count,
                         const CQuantLimits* limits, CValueChange* change)
 {
+    if (change == nullptr || limits == nullptr) {
+        // A raw float keeps what was written, unless it lies beyond float range.
+        int beyond = -1;
+        if (!ParseFloats(lexer, value, count, nullptr, change != nullptr ? &beyond : nullptr)) {
+            return false;
+        }
+        if (beyond >= 0) {
+            NoteChange(change, "beyond float range");
+            SetStoredFloats(change, value, count);
+        }
+        return true;
+    }
     CWrittenNumber written[kMaxComponents];
-    if (!ParseFloats(lexer, value, count, change != nullptr ? written : nullptr)) {
+    if (!ParseFloats(lexer, value, count, written, nullptr)) {
         return false;
     }
-    if (change != nullptr) {
-        CheckFloats(type, field, value, count, written, limits, change);
-    }
+    CheckQuantisedFloats(type, field, value, count, written, limits, change);
     return true;
 }
 

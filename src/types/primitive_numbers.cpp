@@ -81,14 +81,12 @@ bool ParseIntegerValue(CLexer& lexer, const CFieldDesc& field, int width, bool i
     if (lexer.NextToken() != TOKEN_NUMBER) {
         return false;
     }
-    CWrittenNumber written;
-    if (change != nullptr) {
-        written = WrittenNumber(lexer);
-    }
     bool negative = lexer.IsNegative();
-    uint32_t magnitude = static_cast<uint32_t>(lexer.IntegerPart());
+    uint64_t integerPart = lexer.IntegerPart();
+    uint32_t magnitude = static_cast<uint32_t>(integerPart);
+    bool isFloat = lexer.IsFloat();
     if (lexer.NextToken() != TOKEN_EOF) {
-        return false;
+        return false;  // the end leaves the number's fields as they were
     }
     uint32_t parsed = negative ? 0u - magnitude : magnitude;
     if (width < 32) {
@@ -117,6 +115,11 @@ bool ParseIntegerValue(CLexer& lexer, const CFieldDesc& field, int width, bool i
         }
     }
     int64_t printed = PrintedInteger(stored, width, isSigned);
+    // An integer of 32 bits or fewer that came back: the common case, decided at once.
+    if (!isFloat && integerPart <= UINT32_MAX && printed == (negative ? -int64_t{magnitude} : int64_t{magnitude})) {
+        return true;
+    }
+    const CWrittenNumber written = WrittenNumber(lexer);
     if (IntegerKept(written, printed)) {
         return true;
     }

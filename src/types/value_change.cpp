@@ -11,22 +11,56 @@
 
 CWrittenNumber WrittenNumber(const CLexer& lexer)
 {
-    CWrittenNumber written;
+    CWrittenNumber written{};
     written.negative = lexer.IsNegative();
     written.magnitude = lexer.IntegerPart();
     written.isFloat = lexer.IsFloat();
-    written.value = lexer.NumberToDouble();
-    written.halfUnit = lexer.NumberHalfUnit();
+    if (written.isFloat) {
+        written.value = lexer.NumberToDouble();
+        written.place = static_cast<int64_t>(lexer.Exponent()) - static_cast<int64_t>(lexer.FractionLength());
+    } else {
+        double magnitude = static_cast<double>(written.magnitude);
+        written.value = written.negative ? -magnitude : magnitude;
+    }
     return written;
 }
 
 CWrittenNumber WrittenFloatWord(float word)
 {
-    CWrittenNumber written;
+    CWrittenNumber written{};
     written.negative = std::signbit(word);
     written.isFloat = true;
+    written.exact = true;
     written.value = static_cast<double>(word);
     return written;
+}
+
+double HalfUnit(const CWrittenNumber& written)
+{
+    if (written.exact) {
+        return 0.0;
+    }
+    // 10^0 to 10^22 are exact doubles: half a unit is one of them times or over 2, and a
+    // place beyond them is reached in steps of 10^22, so that every platform computes the
+    // same bits; past any double's reach it is infinity or 0.
+    static const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int64_t kLargest = 22;
+    int64_t place = written.place;
+    if (place > 400) {
+        return HUGE_VAL;
+    }
+    if (place < -400) {
+        return 0.0;
+    }
+    double half = 0.5;
+    for (; place > kLargest; place -= kLargest) {
+        half *= kPowersOfTen[kLargest];
+    }
+    for (; place < -kLargest; place += kLargest) {
+        half /= kPowersOfTen[kLargest];
+    }
+    return place >= 0 ? half * kPowersOfTen[place] : half / kPowersOfTen[-place];
 }
 
 bool IntegerKept(const CWrittenNumber& written, int64_t stored)
@@ -36,7 +70,7 @@ bool IntegerKept(const CWrittenNumber& written, int64_t stored)
             return false;
         }
         double difference = std::fabs(static_cast<double>(stored) - written.value);
-        return difference <= written.halfUnit;
+        return difference <= HalfUnit(written);
     }
     // Every stored value lies within 32 bits; a larger magnitude is never kept.
     if (written.magnitude > 0xFFFFFFFFu) {
@@ -75,24 +109,16 @@ bool FloatKept(const CWrittenNumber& written, float stored, double slack)
     if (value == written.value) {
         return true;
     }
+    double halfUnit = HalfUnit(written);
     // A number that is not zero does not become zero unless its text allows it.
-    if (value == 0.0 && std::fabs(written.value) > written.halfUnit) {
+    if (value == 0.0 && std::fabs(written.value) > halfUnit) {
         return false;
     }
     double larger = std::fmax(std::fabs(value), std::fabs(written.value));
     // The written precision, a little room for the rounding of the comparison itself, the
     // float's own step and the encoding's slack.
-    double tolerance = written.halfUnit * (1.0 + 1e-9) + 2.0 * FloatStep(larger) + slack;
+    double tolerance = halfUnit * (1.0 + 1e-9) + 2.0 * FloatStep(larger) + slack;
     return std::fabs(value - written.value) <= tolerance;
-}
-
-bool BeyondFloatRange(const CWrittenNumber& written)
-{
-    if (!std::isfinite(written.value)) {
-        return false;  // a float word is a float
-    }
-    float f = DoubleToFloat(written.value);
-    return std::isinf(f) || (f == 0.0f && written.value != 0.0);
 }
 
 void NoteHashNumberChange(const CWrittenNumber& written, uint32_t stored, const char* prefix, CValueChange* change)

@@ -4,6 +4,7 @@
 // to decide which values it must leave to the parser.
 #pragma once
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 
@@ -11,20 +12,28 @@
 
 class CLexer;
 
-// A number as a value text wrote it.
+// A number as a value text wrote it. Filled by WrittenNumber and WrittenFloatWord (a plain
+// aggregate: arrays of it cost nothing until filled).
 struct CWrittenNumber {
-    bool negative = false;
+    bool negative;
     // The integer part, as the lexer read it (64 bits).
-    uint64_t magnitude = 0;
+    uint64_t magnitude;
     // Written with a point or an exponent, or as a float word (INF, NAN).
-    bool isFloat = false;
-    // The number's value (infinite or not-a-number for a float word) and half a unit in
-    // its last written digit (0 for a float word, which is exact).
-    double value = 0.0;
-    double halfUnit = 0.0;
+    bool isFloat;
+    // A float word is exact: it has no last digit to round.
+    bool exact;
+    // The number's value (infinite or not-a-number for a float word).
+    double value;
+    // The power of ten of the last written digit ("1.50" -2, "5E3" 3, "12" 0).
+    int64_t place;
 };
 
-// The last number token of the lexer.
+// Half a unit in the last written digit ("1.50" 0.005, "5E3" 500; 0 for a float word): how
+// far a stored value may lie from the written one and still say the same.
+double HalfUnit(const CWrittenNumber& written);
+
+// The last number token of the lexer. An integer (no point, no exponent) gets its value
+// from its integer part alone, without the decimal conversion.
 CWrittenNumber WrittenNumber(const CLexer& lexer);
 // A float word (INF, NAN with their signs) as the float it stands for.
 CWrittenNumber WrittenFloatWord(float word);
@@ -37,13 +46,19 @@ bool IntegerKept(const CWrittenNumber& written, int64_t stored);
 // for the float's own precision and for slack, the coarseness of the field's encoding
 // beyond its steps).
 bool FloatKept(const CWrittenNumber& written, float stored, double slack);
-// Whether the written value lies beyond what a float holds: infinite when converted, or
-// not zero yet converted to zero.
-bool BeyondFloatRange(const CWrittenNumber& written);
 
 // Records a change: its reason, formatted, unless one is already recorded (the first
 // reason found is the one told). The stored text is the caller's to fill.
 void NoteChange(CValueChange* change, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Whether a number written for a raw float lies beyond what a float holds; converted is
+// the float it became: infinite, or zero from a number whose digits are not all zero
+// (writtenZero tells; a double may have lost such a number already). A raw float keeps
+// what was written otherwise (within the float's own precision).
+inline bool BeyondFloatRange(bool writtenZero, float converted)
+{
+    return std::isinf(converted) || (converted == 0.0f && !writtenZero);
+}
 
 // A hash or object ID written as a number keeps the low 32 bits of its integer part and
 // ignores its sign: notes how the stored 32 bits differ from the number written, if they

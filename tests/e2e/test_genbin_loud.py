@@ -68,7 +68,7 @@ def test_genbin_text_must_be_utf8(tool):
             else:
                 expect_run(tool, ["genbin", name + ".txt"], 1, parse_failed(error))
                 expect(not os.path.exists(tool.path(name + ".bin")), "%s: no output" % name)
-    # The example object file itself, as the issue's user tried it.
+    # The example object file itself, given to genbin as a user might by mistake.
     write(tool.path("example.bin"), fx.example_file())
     expect_run(tool, ["genbin", "example.bin", "x.bin"], 1, parse_failed(
         b"(0) Error: The text has a zero byte at its start, as UTF-16 has; it must be UTF-8.\n"))
@@ -82,42 +82,53 @@ NAN_BITS = fx.bits_f32(0x7FC00000)
 NEGATIVE_NAN = fx.bits_f32(0xFFC00000)
 INF = float("inf")
 
-EXTREMES = fx.CompositeType("cExtremes", [
+NARROW = fx.CompositeType("cNarrow", [
     fx.Field("b", "cByte", encoding=3), fx.Field("s", "cShort", encoding=3),
-    fx.Field("ub", "cByte", encoding=1, int_range=(0, 255, 1)),
-    fx.Field("bs", "cByte", count=fx.UNBOUNDED, encoding=3),
+    fx.Field("ub", "cByte", encoding=1, int_range=(0, 255, 1)), fx.Field("bs", "cByte", count=fx.UNBOUNDED, encoding=3)])
+EXTREMES = fx.CompositeType("cExtremes", [
     fx.Field("f", "cFloat"), fx.Field("a", "cAngle"), fx.Field("v", "cVector3"), fx.Field("q", "cQuat"),
     fx.Field("box", "cAxisAlignedBoundingBox"), fx.Field("r", "cFloat", encoding=2, float_range=(0.0, 10.0, 0.5))])
 
 
+def narrow_objects():
+    rows = [(-56, -32768, -1), (-1, -2, 127), (-128, 32767, 0), (127, 0, -128)]
+    return [fx.Obj(NARROW, k, {"b": b, "s": s, "ub": 200, "bs": [b, last, 0]}) for k, (b, s, last) in enumerate(rows)]
+
+
 def extreme_objects():
     objects = []
-    rows = [(-56, -32768, -1, INF), (-1, -2, 127, -INF), (-128, 32767, 0, NAN_BITS), (127, 0, -128, NEGATIVE_NAN)]
-    for k, (b, s, last, x) in enumerate(rows):
+    for k, x in enumerate((INF, -INF, NAN_BITS, NEGATIVE_NAN)):
         objects.append(fx.Obj(EXTREMES, k, {
-            "b": b, "s": s, "ub": 200, "bs": [b, last, 0], "f": x, "a": -x,
-            "v": (x, 1.5, -x), "q": (0.0, x, 0.0, 1.0), "box": (x, -x, 0.0, 1e-45, 3e38, -0.0),
+            "f": x, "a": -x, "v": (x, 1.5, -x), "q": (0.0, x, 0.0, 1.0), "box": (x, -x, 0.0, 1e-45, 3e38, -0.0),
             "r": 10.0}))
     return objects
 
 
-def test_genbin_reads_back_what_gentext_prints(tool):
-    # A varuint 200 in a signed cByte prints -56, and infinities and not-a-numbers print
-    # as INF, -INF, NAN and -NAN: all of it comes back bit for bit, with no warning.
-    objects = extreme_objects()
-    image = fx.object_file([EXTREMES], objects)
-    write(tool.side("VLM.tl"), fx.type_library([EXTREMES]))
+def check_read_back(tool, type, objects, shown):
+    image = fx.object_file([type], objects)
+    write(tool.side("VLM.tl"), fx.type_library([type]))
     write(tool.path("in.bin"), image)
     for options in ([], ["--lossless"]):
         with tool.row(options=options):
             expect_run(tool, ["gentext"] + options + ["in.bin", "in.txt"], 0, wrote("in.txt"))
             text = read(tool.path("in.txt"))
             if not options:
-                expect(text == fx.gentext([EXTREMES], objects), "the text as the format prints it: %r" % text)
-            for shown in (b'b = "-56"', b'"-NAN"', b'"-INF"', b'f = "NAN"', b"INF,1.5,-INF"):
-                expect(shown in text, "%r printed" % shown)
+                expect(text == fx.gentext([type], objects), "the text as the format prints it: %r" % text)
+            for value in shown:
+                expect(value in text, "%r printed" % value)
             expect_run(tool, ["genbin", "in.txt", "out.bin"], 0, wrote("out.bin"))
             expect(read(tool.path("out.bin")) == image, "gentext %r then genbin changed the file" % options)
+
+
+def test_genbin_signed_narrow_integers_in_encoding_3(tool):
+    # A varuint 200 in a signed cByte prints -56; it is written back as 200, the byte's
+    # own bits, bit for bit and without a word.
+    check_read_back(tool, NARROW, narrow_objects(), (b'b = "-56"', b's = "-32768"', b'"-128"'))
+
+
+def test_genbin_raw_float_words(tool):
+    # Infinities and not-a-numbers print as INF, -INF, NAN and -NAN, and come back.
+    check_read_back(tool, EXTREMES, extreme_objects(), (b'"-NAN"', b'"-INF"', b'f = "NAN"', b"INF,1.5,-INF"))
 
 
 def test_genbin_float_words_as_written_by_hand(tool):
@@ -131,7 +142,8 @@ def test_genbin_float_words_as_written_by_hand(tool):
     expect_run(tool, ["genbin", "edited.txt"], 0, wrote("edited.bin"))
     expect(read(tool.path("edited.bin")) == fx.object_file([EXTREMES], objects[:1]), "the same file")
     # A word is no number anywhere else.
-    write(tool.path("int.txt"), text.replace(b'b = "-56"', b'b = "INF"'))
+    write(tool.side("VLM.tl"), fx.type_library([NARROW]))
+    write(tool.path("int.txt"), fx.gentext([NARROW], narrow_objects()[:1]).replace(b'b = "-56"', b'b = "INF"'))
     expect_run(tool, ["genbin", "int.txt"], 1, parse_failed(b"(1) Error: Failed to parse value.\n"))
 
 

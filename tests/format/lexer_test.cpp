@@ -234,18 +234,18 @@ TEST(Lexer, WhatTheLastTokenWrote)
     ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER);
     EXPECT_EQ(std::string(lexer.TokenText(), lexer.TokenLength()), "1.50");
     EXPECT_EQ(lexer.FractionLength(), 2u);
-    EXPECT_DOUBLE_EQ(lexer.NumberHalfUnit(), 0.005);
-    ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER);
-    EXPECT_DOUBLE_EQ(lexer.NumberHalfUnit(), 500.0);
     ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER);
     EXPECT_EQ(lexer.FractionLength(), 0u);
-    EXPECT_DOUBLE_EQ(lexer.NumberHalfUnit(), 0.5);
+    EXPECT_EQ(lexer.Exponent(), 3);
+    ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER);
+    EXPECT_EQ(lexer.FractionLength(), 0u);
     ASSERT_EQ(lexer.NextToken(), TOKEN_EXTENDED_IDENTIFIER);
     EXPECT_TRUE(lexer.DroppedZero());
     ASSERT_EQ(lexer.NextToken(), TOKEN_EXTENDED_IDENTIFIER);
     EXPECT_FALSE(lexer.DroppedZero());
     ASSERT_EQ(lexer.NextToken(), TOKEN_NUMBER);
-    EXPECT_DOUBLE_EQ(lexer.NumberHalfUnit(), 0.5);
+    EXPECT_EQ(lexer.FractionLength(), 0u);
+    EXPECT_TRUE(lexer.IsFloat());
 }
 
 TEST(Lexer, FloatWords)

@@ -172,22 +172,23 @@ def test_standard_output_redirected_to_a_file_is_appended_to(tool):
     expect(read(tool.path("log.txt")) == b"before\n" + A_TEXT + wrote("/dev/fd/1"), read(tool.path("log.txt")))
 
 
-def test_owner_and_permissions_are_the_files_own(tool):
-    a, _ = two_files(tool)
-    if under_wine(tool):
-        # Hard links: every name sees the new text.
-        write(tool.path("one.txt"), b"old text")
-        os.link(tool.path("one.txt"), tool.path("two.txt"))
-        expect_run(tool, ["gentext", "a.bin", "one.txt"], 0, wrote("one.txt"))
-        expect(read(tool.path("two.txt")) == A_TEXT, "the other link sees the new text")
-        skip("owners and permission bits are not the Windows build's under wine")
-    # Permission bits stay; hard links all see the new text.
-    write(tool.path("one.txt"), b"old text")
-    os.chmod(tool.path("one.txt"), 0o640)
+def test_hard_links_all_see_the_new_text(tool):
+    two_files(tool)
+    write(tool.path("one.txt"), b"old text, longer than the new")
     os.link(tool.path("one.txt"), tool.path("two.txt"))
     expect_run(tool, ["gentext", "a.bin", "one.txt"], 0, wrote("one.txt"))
     expect(read(tool.path("two.txt")) == A_TEXT, "the other link sees the new text")
     expect(os.stat(tool.path("one.txt")).st_nlink == 2, "still two links")
+    # A failed run leaves both as they were.
+    expect_run(tool, ["gentext", "missing.bin", "two.txt"], 1, b'Failed to load "missing.bin".\r\n')
+    expect(read(tool.path("one.txt")) == A_TEXT and os.stat(tool.path("one.txt")).st_nlink == 2, "unchanged")
+    expect(not leftovers(tool.work), "no temporary file left")
+
+
+def test_owner_and_permissions_are_the_files_own(tool):
+    if under_wine(tool):
+        skip("owners and permission bits are not the Windows build's under wine")
+    two_files(tool)
     write(tool.path("mode.txt"), b"old")
     os.chmod(tool.path("mode.txt"), 0o604)
     expect_run(tool, ["gentext", "a.bin", "mode.txt"], 0, wrote("mode.txt"))
@@ -301,19 +302,28 @@ def test_interruption_removes_the_temporary_file(tool):
     write(tool.path("big.bin"), big_object_file(6000000))
     numbers = (signal.SIGINT,) if under_wine(tool) else (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
     for number in numbers:
-        write(tool.path("big.txt"), b"precious")
-        process = subprocess.Popen(tool.command("gentext", "big.bin"), cwd=tool.work,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        seen = False
-        while process.poll() is None and not seen:
-            seen = bool(leftovers(tool.work))
-            time.sleep(0.001)
-        target = program_pid(tool) if seen else None
-        if target is not None:
-            os.kill(target, number)
-        code = process.wait(timeout=120)
-        expect(seen and target is not None, "fixture: the run ended before its temporary file was seen")
-        expect(not leftovers(tool.work), "signal %d: the temporary file is removed" % number)
-        expect(read(tool.path("big.txt")) == b"precious", "signal %d: the target untouched" % number)
-        # Under wine the status is whatever wine makes of the ended console program.
-        expect(code == -number or under_wine(tool), "ended by signal %d: exit status %d" % (number, code))
+        with tool.row(signal=int(number)):
+            interrupt(tool, number)
+
+
+def interrupt(tool, number):
+    # A signal ignored by whoever started the tests stays ignored in the tool (as nohup
+    # wants it): nothing to test for it then.
+    if signal.getsignal(number) == signal.SIG_IGN:
+        skip("signal %d is ignored by the tests' own parent" % number)
+    write(tool.path("big.txt"), b"precious")
+    process = subprocess.Popen(tool.command("gentext", "big.bin"), cwd=tool.work,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seen = False
+    while process.poll() is None and not seen:
+        seen = bool(leftovers(tool.work))
+        time.sleep(0.001)
+    target = program_pid(tool) if seen else None
+    if target is not None:
+        os.kill(target, number)
+    code = process.wait(timeout=120)
+    expect(seen and target is not None, "fixture: the run ended before its temporary file was seen")
+    expect(not leftovers(tool.work), "signal %d: the temporary file is removed" % number)
+    expect(read(tool.path("big.txt")) == b"precious", "signal %d: the target untouched" % number)
+    # Under wine the status is whatever wine makes of the ended console program.
+    expect(code == -number or under_wine(tool), "ended by signal %d: exit status %d" % (number, code))

@@ -40,15 +40,10 @@ int Stream(CFuzzTextWorld& world, const CStringBufferA& text, bool direct, CStri
     serialized = true;
     int parsed;
     for (;;) {
-        if (direct && serialized && parser.Reading()) {
-            const char* position = parser.Position();
-            uint64_t lines = 0;
-            uint32_t id = 0;
-            uint32_t typeHash = 0;
-            if (directParser.Next(&position, parser.End(), &lines, writer, &id, &typeHash)) {
-                parser.SkipRead(position, lines);
-                continue;
-            }
+        uint32_t id = 0;
+        uint32_t typeHash = 0;
+        if (direct && serialized && directParser.Next(parser, writer, &id, &typeHash)) {
+            continue;
         }
         if ((parsed = parser.Next(objects, errors)) <= 0) {
             break;

@@ -116,16 +116,11 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     const bool tryDirect = !ReferencePathForced();
     int parsed;
     for (;;) {
-        if (tryDirect && serialized && parser.Reading()) {
-            const char* position = parser.Position();
-            uint64_t lines = 0;
-            uint32_t id = 0;
-            uint32_t typeHash = 0;
-            if (direct.Next(&position, parser.End(), &lines, image, &id, &typeHash)) {
-                parser.SkipRead(position, lines);
-                serialized = found.Append(uint64_t{id} << 32 | typeHash);
-                continue;
-            }
+        uint32_t id = 0;
+        uint32_t typeHash = 0;
+        if (tryDirect && serialized && direct.Next(parser, image, &id, &typeHash)) {
+            serialized = found.Append(uint64_t{id} << 32 | typeHash);
+            continue;
         }
         if ((parsed = parser.Next(objects, parseMessage)) <= 0) {
             break;

@@ -322,8 +322,43 @@ struct CDirectTypePlan {
 
 namespace {
 
-// How the direct path reads and writes a value of the field's type, or false when it
-// does not.
+// The encodings under which the direct path writes a primitive as its type does.
+enum class EEncodings : uint8_t {
+    kAny,           // the type ignores the encoding
+    kRaw,           // raw only: the other encodings quantise
+    kRawOrVarUInt,  // raw, or a varuint of a value that is not negative
+};
+
+struct CPrimitivePlan {
+    uint32_t typeHash;
+    EDirectKind kind;
+    uint32_t width;  // float components
+    EEncodings encodings;
+};
+
+constexpr CPrimitivePlan kPrimitivePlans[] = {
+    {kHashCBool, EDirectKind::kBool, 0, EEncodings::kAny},
+    {kHashCByte, EDirectKind::kByte, 0, EEncodings::kRawOrVarUInt},
+    {kHashCShort, EDirectKind::kShort, 0, EEncodings::kRawOrVarUInt},
+    {kHashCInt, EDirectKind::kInt, 0, EEncodings::kRawOrVarUInt},
+    {kHashCFloat, EDirectKind::kFloats, 1, EEncodings::kRaw},
+    {kHashCAngle, EDirectKind::kFloats, 1, EEncodings::kRaw},
+    {kHashCVector2, EDirectKind::kFloats, 2, EEncodings::kAny},
+    {kHashCVector3, EDirectKind::kFloats, 3, EEncodings::kRaw},
+    {kHashCVector4, EDirectKind::kFloats, 4, EEncodings::kAny},
+    {kHashCColor, EDirectKind::kFloats, 4, EEncodings::kAny},
+    {kHashCQuat, EDirectKind::kFloats, 4, EEncodings::kRaw},
+    {kHashCAxisAlignedBoundingBox, EDirectKind::kFloats, 6, EEncodings::kAny},
+    {kHashCHash, EDirectKind::kHash, 0, EEncodings::kAny},
+    {kHashCStringHash, EDirectKind::kHash, 0, EEncodings::kAny},
+    {kHashCTextID, EDirectKind::kHash, 0, EEncodings::kAny},
+    {kHashCStringHashRef, EDirectKind::kHash, 0, EEncodings::kAny},
+    {kHashCPointer, EDirectKind::kPointer, 0, EEncodings::kAny},
+    {kHashCString, EDirectKind::kString, 0, EEncodings::kAny},
+};
+
+// How the direct path reads and writes a value of the field's type (a primitive of the
+// table, a flag type or a composite), or false when it does not.
 bool PlanField(const CFieldDesc& field, const CBuiltinTypeMap& builtinTypeMap, const CTypeDatabase& typeDatabase,
                CDirectFieldPlan& plan)
 {
@@ -334,63 +369,24 @@ bool PlanField(const CFieldDesc& field, const CBuiltinTypeMap& builtinTypeMap, c
         plan.kind = EDirectKind::kComposite;
         return type.composite != nullptr;
     }
-    const bool rawOrVarUInt = field.encoding == kEncodingRaw || field.encoding == kEncodingVarUInt;
-    switch (field.typeHash) {
-    case kHashCBool:
-        plan.kind = EDirectKind::kBool;
-        return true;
-    case kHashCByte:
-        plan.kind = EDirectKind::kByte;
-        return rawOrVarUInt;
-    case kHashCShort:
-        plan.kind = EDirectKind::kShort;
-        return rawOrVarUInt;
-    case kHashCInt:
-        plan.kind = EDirectKind::kInt;
-        return rawOrVarUInt;
-    case kHashCFloat:
-    case kHashCAngle:
-        plan.kind = EDirectKind::kFloats;
-        plan.width = 1;
-        return field.encoding == kEncodingRaw;
-    case kHashCVector2:
-        plan.kind = EDirectKind::kFloats;
-        plan.width = 2;
-        return true;
-    case kHashCVector3:
-        plan.kind = EDirectKind::kFloats;
-        plan.width = 3;
-        return field.encoding == kEncodingRaw;
-    case kHashCVector4:
-    case kHashCColor:
-        plan.kind = EDirectKind::kFloats;
-        plan.width = 4;
-        return true;
-    case kHashCQuat:
-        plan.kind = EDirectKind::kFloats;
-        plan.width = 4;
-        return field.encoding == kEncodingRaw;
-    case kHashCAxisAlignedBoundingBox:
-        plan.kind = EDirectKind::kFloats;
-        plan.width = 6;
-        return true;
-    case kHashCHash:
-    case kHashCStringHash:
-    case kHashCTextID:
-    case kHashCStringHashRef:
-        plan.kind = EDirectKind::kHash;
-        return true;
-    case kHashCPointer:
-        plan.kind = EDirectKind::kPointer;
-        return true;
-    case kHashCString:
-        plan.kind = EDirectKind::kString;
-        return true;
-    default:
-        plan.kind = EDirectKind::kFlags;
-        plan.flagNames = builtin->FlagNames(&plan.width);
-        return plan.flagNames != nullptr;
+    for (const CPrimitivePlan& primitive : kPrimitivePlans) {
+        if (primitive.typeHash == field.typeHash) {
+            plan.kind = primitive.kind;
+            plan.width = primitive.width;
+            switch (primitive.encodings) {
+            case EEncodings::kAny:
+                return true;
+            case EEncodings::kRaw:
+                return field.encoding == kEncodingRaw;
+            case EEncodings::kRawOrVarUInt:
+                return field.encoding == kEncodingRaw || field.encoding == kEncodingVarUInt;
+            }
+            return false;
+        }
     }
+    plan.kind = EDirectKind::kFlags;
+    plan.flagNames = builtin->FlagNames(&plan.width);
+    return plan.flagNames != nullptr;
 }
 
 // Writes the value of a built-in field from the content of its quoted text, [p, end).
@@ -841,5 +837,19 @@ bool CDirectObjectParser::Next(const char** position, const char* textEnd, uint6
     *lines = scan.lines;
     *id = objectId;
     *typeHash = hash;
+    return true;
+}
+
+bool CDirectObjectParser::Next(CObjectParser& parser, CObjectFileWriter& image, uint32_t* id, uint32_t* typeHash)
+{
+    if (!parser.Reading()) {
+        return false;
+    }
+    const char* position = parser.Position();
+    uint64_t lines = 0;
+    if (!Next(&position, parser.End(), &lines, image, id, typeHash)) {
+        return false;
+    }
+    parser.SkipRead(position, lines);
     return true;
 }

@@ -14,6 +14,7 @@
 #include "base/string_buffer.h"
 #include "data/object_writer.h"
 #include "format/type_database.h"
+#include "text/text_parser.h"
 #include "types/builtin_type.h"
 
 struct CDirectTypePlan;
@@ -35,6 +36,10 @@ public:
     // stands, or at an earlier zero byte.
     bool Next(const char** position, const char* textEnd, uint64_t* lines, CObjectFileWriter& image, uint32_t* id,
               uint32_t* typeHash);
+
+    // The same for the object the parser would read next, while it is still reading;
+    // the parser is moved past the object when this took it.
+    bool Next(CObjectParser& parser, CObjectFileWriter& image, uint32_t* id, uint32_t* typeHash);
 
 private:
     struct CScan;

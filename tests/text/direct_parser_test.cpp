@@ -82,16 +82,11 @@ protected:
         CStringBufferA errors;
         bool serialized = true;
         for (;;) {
-            if (direct && serialized && parser.Reading()) {
-                const char* position = parser.Position();
-                uint64_t lines = 0;
-                uint32_t id = 0;
-                uint32_t typeHash = 0;
-                if (directParser.Next(&position, parser.End(), &lines, image, &id, &typeHash)) {
-                    parser.SkipRead(position, lines);
-                    ++result.direct;
-                    continue;
-                }
+            uint32_t id = 0;
+            uint32_t typeHash = 0;
+            if (direct && serialized && directParser.Next(parser, image, &id, &typeHash)) {
+                ++result.direct;
+                continue;
             }
             if ((result.parsed = parser.Next(objects, errors)) <= 0) {
                 break;

@@ -28,6 +28,14 @@ int RunGenBin(int argc, char** argv, const char* exeFolder);
 int RunBuildTypelib(int argc, char** argv);
 int RunDumpTypes(int argc, char** argv, const char* exeFolder);
 
+// gentext or genbin over every ".bin" or ".txt" file in a folder and the folders below
+// it, each output beside its input or, with an output folder, at the same place in a
+// tree under it. The status is a failure when any file failed; the others are converted
+// all the same.
+enum class FolderConversion { kToText, kToObjectFile };
+int RunFolderConversion(FolderConversion conversion, bool lossless, const char* folder, const char* outputFolder,
+                        const char* exeFolder);
+
 void PrintUsage();
 
 // Says on standard error why the output named could not be written, after the command's

@@ -8,6 +8,7 @@
 #include "app/file_io.h"
 #include "base/text_format.h"
 #include "platform/platform.h"
+#include "version.h"
 
 void PrintUsage()
 {
@@ -98,6 +99,16 @@ int Dispatch(int argc, char** argv, const char* exeFolder)
         return kExitUsage;
     }
     const char* first = argv[1];
+    if (std::strcmp(first, "--version") == 0) {
+        // The version, and the commit the tool was built from when it was built from a
+        // checkout.
+        if (VLM_COMMIT[0] != 0) {
+            printf("VLMBinTool %s (commit %s)\n", VLM_VERSION, VLM_COMMIT);
+        } else {
+            printf("VLMBinTool %s\n", VLM_VERSION);
+        }
+        return kExitSuccess;
+    }
     if (AsciiCompareNoCase(first, "buildtlib") == 0) {
         return RunBuildTypelib(argc - 2, argv + 2);
     }

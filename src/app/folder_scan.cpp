@@ -76,6 +76,8 @@ struct ScanState {
     uint64_t foldersListed = 0;
     ScanProgressCallback progress;
     void* progressContext;
+    // The file name ending matched, "." and three letters, upper-cased.
+    const char* suffix = ".BIN";
 };
 
 char UpperAscii(char c)
@@ -83,15 +85,21 @@ char UpperAscii(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool EndsWithBin(const char* name)
+// Whether the name ends in the suffix (upper-cased), letters compared in any case.
+bool EndsWithSuffix(const char* name, const char* suffix)
 {
     size_t length = std::strlen(name);
-    if (length < 4) {
+    size_t suffixLength = std::strlen(suffix);
+    if (length < suffixLength) {
         return false;
     }
-    const char* tail = name + length - 4;
-    return tail[0] == '.' && UpperAscii(tail[1]) == 'B' && UpperAscii(tail[2]) == 'I' &&
-           UpperAscii(tail[3]) == 'N';
+    const char* tail = name + length - suffixLength;
+    for (size_t i = 0; i < suffixLength; ++i) {
+        if (UpperAscii(tail[i]) != suffix[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Appends length bytes and a terminator to the buffer; the offset they start at, or
@@ -149,7 +157,7 @@ bool ScanFolder(ScanState& state)
     for (uint64_t i = first; i < last && !state.outOfMemory; ++i) {
         const ListedEntry& entry = state.entries[i];
         const char* name = NameOf(state, entry);
-        if (entry.isDirectory || !EndsWithBin(name)) {
+        if (entry.isDirectory || !EndsWithSuffix(name, state.suffix)) {
             continue;
         }
         uint64_t offset = AppendText(state.list.pool, state.path.Data(), state.path.Length(), name,
@@ -224,10 +232,17 @@ void MakeScanBase(const char* folder, CStringBufferA& base)
 
 bool ScanBinFiles(BinFileList& list, const char* folder, ScanProgressCallback progress, void* progressContext)
 {
+    return ScanFiles(list, folder, ".BIN", progress, progressContext);
+}
+
+bool ScanFiles(BinFileList& list, const char* folder, const char* suffix, ScanProgressCallback progress,
+               void* progressContext)
+{
     list.entries.Clear();
     list.pool.SetUsed(0);
     list.cursor = 0;
     ScanState state(list, progress, progressContext);
+    state.suffix = suffix;
     MakeScanBase(folder, state.path);
     uint64_t identity[2];
     if (platform::GetFolderIdentity(state.path.Data(), identity)) {

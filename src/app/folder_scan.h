@@ -39,5 +39,10 @@ void MakeScanBase(const char* folder, CStringBufferA& base);
 bool ScanBinFiles(BinFileList& list, const char* folder, ScanProgressCallback progress = nullptr,
                   void* progressContext = nullptr);
 
+// The same scan for the files whose names end in suffix ("." and letters, given
+// upper-cased: ".TXT"), in any case.
+bool ScanFiles(BinFileList& list, const char* folder, const char* suffix, ScanProgressCallback progress = nullptr,
+               void* progressContext = nullptr);
+
 // The scan's name order: <0, 0, >0 as a sorts before, with or after b.
 int CompareScanNames(const char* a, const char* b);

@@ -52,6 +52,10 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         return kExitUsage;
     }
     const char* input = argv[0];
+    if (platform::IsFolder(input)) {
+        return RunFolderConversion(FolderConversion::kToObjectFile, false, input, argc >= 2 ? argv[1] : nullptr,
+                                   exeFolder);
+    }
 
     // Declared in the order of creation, so that they are released in reverse: the
     // objects before the dictionary that may name them, everything before the types.

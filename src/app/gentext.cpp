@@ -280,6 +280,10 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
         return kExitUsage;
     }
     const char* input = argv[0];
+    if (platform::IsFolder(input)) {
+        return RunFolderConversion(FolderConversion::kToText, lossless, input, argc >= 2 ? argv[1] : nullptr,
+                                   exeFolder);
+    }
     CStringBufferA output;
     if (argc >= 2) {
         output.Assign(argv[1]);

@@ -113,6 +113,13 @@ bool ListFolder(const char* folder, FolderEntryCallback callback, void* context)
 // and inode, volume and file index). False when it cannot be had.
 bool GetFolderIdentity(const char* folder, uint64_t identity[2]);
 
+// True when the name is a folder (or a link to one).
+bool IsFolder(const char* name);
+
+// Creates the folder (its parent must exist). True when it was created or a folder
+// already stands at the name.
+bool CreateFolder(const char* name);
+
 // The calling thread's id, never 0; cheap enough to ask for every lock taken.
 uint32_t CurrentThreadId();
 

@@ -755,6 +755,20 @@ bool GetFolderIdentity(const char* folder, uint64_t identity[2])
     return true;
 }
 
+bool IsFolder(const char* name)
+{
+    struct stat info;
+    return stat(name[0] ? name : ".", &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CreateFolder(const char* name)
+{
+    if (mkdir(name, 0777) == 0) {
+        return true;
+    }
+    return errno == EEXIST && IsFolder(name);
+}
+
 uint32_t CurrentThreadId()
 {
     // Asking the kernel is a system call; a thread's id never changes while it runs, so

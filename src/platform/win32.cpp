@@ -795,6 +795,29 @@ bool GetFolderIdentity(const char* folder, uint64_t identity[2])
     return true;
 }
 
+bool IsFolder(const char* name)
+{
+    wchar_t* wide = SystemName(name[0] ? name : ".");
+    if (wide == nullptr) {
+        return false;
+    }
+    DWORD attributes = GetFileAttributesW(wide);
+    free(wide);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool CreateFolder(const char* name)
+{
+    wchar_t* wide = SystemName(name);
+    if (wide == nullptr) {
+        return false;
+    }
+    BOOL created = CreateDirectoryW(wide, nullptr);
+    DWORD error = created ? ERROR_SUCCESS : GetLastError();
+    free(wide);
+    return created || (error == ERROR_ALREADY_EXISTS && IsFolder(name));
+}
+
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(GetCurrentThreadId()); }
 
 void InitConsole()

@@ -53,8 +53,8 @@ bool LoadTable(StringTable& table, const uint8_t* data, uint64_t size)
     return true;
 }
 
-const uint32_t kKinds[] = {kLookupObjectName, 1, 2, kLookupText, kLookupObjectType, 0xEE05922Bu, 0x6AAD3A82u,
-                           0x7B9A5791u, 0x8A8A6FB1u, 0xADE538BAu};
+const uint32_t kKinds[] = {kLookupObjectName, 1,           2,           kLookupText, kLookupObjectType,
+                           0xEE05922Bu,       0x6AAD3A82u, 0x7B9A5791u, 0x8A8A6FB1u, 0xADE538BAu};
 
 // Asks every kind for the hash; an answer is a whole string.
 void AskAll(uint32_t hash)

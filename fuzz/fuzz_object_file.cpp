@@ -52,13 +52,13 @@ void FillTable(StringTable& table, const char* const* texts, int count)
     FUZZ_CHECK(table.Index());
 }
 
-const char* const kTexts[] = {"one", "two\nlines", "\xc3\xa9t\xc3\xa9", "bad \xff byte", "", "six", "seven",
-                              "eight", "hash 0x12345", "hash 0x12346", "hash 0x12347"};
+const char* const kTexts[] = {"one",   "two\nlines",   "\xc3\xa9t\xc3\xa9", "bad \xff byte", "", "six", "seven",
+                              "eight", "hash 0x12345", "hash 0x12346",      "hash 0x12347"};
 
 // The streamed pass that keeps nothing agrees with the whole list: the same IDs and types
 // up to the same end, and the same refusal.
-void CheckSkipPass(const uint8_t* data, uint64_t size, const CTypeDatabase& database,
-                   const CBuiltinTypeMap& builtins, const CObjectList& objects, ELoadFailure failure)
+void CheckSkipPass(const uint8_t* data, uint64_t size, const CTypeDatabase& database, const CBuiltinTypeMap& builtins,
+                   const CObjectList& objects, ELoadFailure failure)
 {
     CBitReader reader(data, size);
     CObjectReader skipping(database, builtins, reader);
@@ -100,8 +100,8 @@ void AppendPiece(void* context, const char* piece, uint64_t length)
 // The direct path's text: the same bytes as the reference path's, or a failure where the
 // reference path fails (or where it leaves the file to it); on threads, in parts of a size
 // the input chooses, the same text or a failure one pass confirms or a call to start again.
-void CheckDirectText(CDirectTextWriter& direct, const uint8_t* data, uint64_t size, uint64_t maxLength,
-                     bool printed, const CStringBufferA& text, uint8_t choice)
+void CheckDirectText(CDirectTextWriter& direct, const uint8_t* data, uint64_t size, uint64_t maxLength, bool printed,
+                     const CStringBufferA& text, uint8_t choice)
 {
     static std::string directText;
     directText.clear();
@@ -115,8 +115,8 @@ void CheckDirectText(CDirectTextWriter& direct, const uint8_t* data, uint64_t si
     CDirectTextWriter parts(direct, true);
     directText.clear();
     bool startAgain = false;
-    bool joined = parts.WriteTextInParts(data, size, maxLength, 4096, AppendPiece, &directText, 3, 1 + choice,
-                                         &startAgain);
+    bool joined =
+        parts.WriteTextInParts(data, size, maxLength, 4096, AppendPiece, &directText, 3, 1 + choice, &startAgain);
     if (joined) {
         FUZZ_CHECK(written && directText.size() == text.Length() &&
                    std::memcmp(directText.data(), text.Data(), text.Length()) == 0);

@@ -195,16 +195,20 @@ const char* const kCompositeTexts[][2] = {
      "\ti = \"1\"\r\n"
      "\tref = Node 7 { i = \"2\" ref = \"0\" kids = [] pair = { v = \"3\" a = [ \"4\" ] b = [] } }\r\n"
      "\tkids = [\r\n"
-     "\t\t{ i = \"5\" ref = \"'Root'\" kids = [ { i = \"6\" ref = \"7\" kids = [] pair = { v = \"0\" a = [] b = [] } } ]"
+     "\t\t{ i = \"5\" ref = \"'Root'\" kids = [ { i = \"6\" ref = \"7\" kids = [] pair = { v = \"0\" a = [] b = [] } } "
+     "]"
      " pair = { v = \"-1\" a = [] b = [ \"1\" \"2\" \"3\" ] } }\r\n"
      "\t]\r\n"
      "\tpair = { v = \"9\" a = [] b = [] }\r\n"
      "}\r\n"},
     {"loop.txt", "Loop 1 { self = { self = { } } }\r\nLoopA 2 { b = { c = { a = { } } } }\r\n"},
-    {"holder.txt", "Holder 3 { odd = { i = \"1\" } node = { i = \"2\" ref = \"3\" kids = [] pair = { v = \"1\" a = [] b = [] } } }\r\n"},
+    {"holder.txt",
+     "Holder 3 { odd = { i = \"1\" } node = { i = \"2\" ref = \"3\" kids = [] pair = { v = \"1\" a = [] b = [] } } "
+     "}\r\n"},
     {"broken.txt", "Broken 4 { u = \"1\" s = \"x\" }\r\n"},
-    {"supplementary.txt", "cCommandEventPair 5 { Logic = \"0\" EventToFire = \"5\" }\r\n"
-                          "cRagdollPartialControllerEntry 6 { RagdollPartialController = \"1\" RagdollBone = \"2\" }\r\n"},
+    {"supplementary.txt",
+     "cCommandEventPair 5 { Logic = \"0\" EventToFire = \"5\" }\r\n"
+     "cRagdollPartialControllerEntry 6 { RagdollPartialController = \"1\" RagdollBone = \"2\" }\r\n"},
 };
 
 // A string table file: the count, the keys, the offsets, then the strings; offsets and
@@ -233,8 +237,8 @@ bool WriteDictionarySeed(const char* folder, const char* name, const char* names
 {
     CStringBufferA seed;
     uint64_t namesSize = std::strlen(names);
-    char lengths[4] = {static_cast<char>(namesSize), static_cast<char>(namesSize >> 8),
-                       static_cast<char>(ids.Length()), static_cast<char>(ids.Length() >> 8)};
+    char lengths[4] = {static_cast<char>(namesSize), static_cast<char>(namesSize >> 8), static_cast<char>(ids.Length()),
+                       static_cast<char>(ids.Length() >> 8)};
     seed.Append(lengths, 4);
     seed.Append(names, namesSize);
     seed.Append(ids.Data(), ids.Length());
@@ -260,7 +264,10 @@ bool WriteDictionarySeeds(const char* folder)
     CStringBufferA tooMany;
     AppendStringTable(tooMany, 3, keys, good, "", 0);
     tooMany.Data()[0] = 9;
-    return WriteDictionarySeed(folder, "tables.dict", "Crate\r\nBarrel\nLamp\rcFuzzType\n\n\xef\xbb\xbf" "Bom\n", ids, en) &&
+    return WriteDictionarySeed(folder, "tables.dict",
+                               "Crate\r\nBarrel\nLamp\rcFuzzType\n\n\xef\xbb\xbf"
+                               "Bom\n",
+                               ids, en) &&
            WriteDictionarySeed(folder, "names_only.dict", "a\nb\r\n\r\n  \nsame\nsame", none, none) &&
            WriteDictionarySeed(folder, "empty_tables.dict", "", empty, tooMany);
 }
@@ -308,9 +315,9 @@ int main(int argc, char** argv)
         }
     }
     const CCompositeType* composites[] = {
-        world.database.Find(NameHash("Node")),  world.database.Find(NameHash("Loop")),
-        world.database.Find(NameHash("LoopA")), world.database.Find(NameHash("LoopB")),
-        world.database.Find(NameHash("LoopC")), world.database.Find(NameHash("Broken")),
+        world.database.Find(NameHash("Node")),    world.database.Find(NameHash("Loop")),
+        world.database.Find(NameHash("LoopA")),   world.database.Find(NameHash("LoopB")),
+        world.database.Find(NameHash("LoopC")),   world.database.Find(NameHash("Broken")),
         world.database.Find(kHashStringStorageB), world.database.Find(NameHash("Holder")),
         world.database.Find(NameHash("cInt_e0")),
     };

@@ -161,8 +161,8 @@ void WriteBenchObject(CBitSink& sink, const CBenchRecord& record)
 
 namespace {
 
-const char* const kSpeakerNames[8] = {"LEFT", "RIGHT", "CENTER", "LFE", "SURROUND_LEFT", "SURROUND_RIGHT",
-                                      "REAR_LEFT", "REAR_RIGHT"};
+const char* const kSpeakerNames[8] = {"LEFT",          "RIGHT",          "CENTER",    "LFE",
+                                      "SURROUND_LEFT", "SURROUND_RIGHT", "REAR_LEFT", "REAR_RIGHT"};
 
 // "%G": six significant digits, which every value drawn here needs at most.
 void AppendFloat(std::string& out, float value)

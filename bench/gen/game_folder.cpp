@@ -20,21 +20,21 @@ constexpr uint32_t kPoolSize = 800;
 constexpr uint32_t kLevelTwoEnd = kPoolSize * 3 / 10;
 constexpr uint32_t kLevelOneEnd = kPoolSize * 6 / 10;
 
-const char* const kPrefixes[] = {"Audio", "Anim", "Beacon", "Camera", "Cine", "Combat", "Door", "Fx",
-                                 "Gun", "Inventory", "Light", "Loot", "Mission", "Nav", "Npc", "Physics",
-                                 "Player", "Prop", "Ragdoll", "Spawn", "Trigger", "Ui", "Vehicle", "Weather",
-                                 "Zombie", "Zone"};
-const char* const kNouns[] = {"Blend", "Bone", "Cue", "Damage", "Event", "Group", "Layer", "Marker",
-                              "Motion", "Path", "Point", "Profile", "Rule", "Slot", "Sound", "State",
-                              "Target", "Timer", "Volume", "Wave"};
-const char* const kSuffixes[] = {"Component", "Settings", "Data", "Entry", "Params", "Record",
-                                 "Desc", "Info", "Def", "Controller"};
+const char* const kPrefixes[] = {"Audio", "Anim",    "Beacon",    "Camera", "Cine",    "Combat",  "Door",
+                                 "Fx",    "Gun",     "Inventory", "Light",  "Loot",    "Mission", "Nav",
+                                 "Npc",   "Physics", "Player",    "Prop",   "Ragdoll", "Spawn",   "Trigger",
+                                 "Ui",    "Vehicle", "Weather",   "Zombie", "Zone"};
+const char* const kNouns[] = {"Blend",  "Bone",   "Cue",    "Damage", "Event",   "Group", "Layer",
+                              "Marker", "Motion", "Path",   "Point",  "Profile", "Rule",  "Slot",
+                              "Sound",  "State",  "Target", "Timer",  "Volume",  "Wave"};
+const char* const kSuffixes[] = {"Component", "Settings", "Data", "Entry", "Params",
+                                 "Record",    "Desc",     "Info", "Def",   "Controller"};
 const char* const kFieldWords[] = {
-    "Enabled", "Radius", "Position", "Rotation", "Scale", "Name", "Target", "Owner", "Parent", "Speed",
-    "Delay", "Duration", "Count", "Flags", "Mask", "Color", "Intensity", "Range", "Weight", "Priority",
-    "Health", "Damage", "Offset", "Bounds", "Model", "Material", "Sound", "Effect", "Trigger", "Event",
-    "Children", "Points", "Links", "Layer", "Group", "Faction", "Handle", "Seed", "Chance", "Limit",
-    "MinValue", "MaxValue", "Angle", "Velocity", "Mass", "Friction", "Text", "Label", "Icon", "Slot"};
+    "Enabled",  "Radius",   "Position", "Rotation", "Scale", "Name",     "Target",    "Owner",  "Parent",  "Speed",
+    "Delay",    "Duration", "Count",    "Flags",    "Mask",  "Color",    "Intensity", "Range",  "Weight",  "Priority",
+    "Health",   "Damage",   "Offset",   "Bounds",   "Model", "Material", "Sound",     "Effect", "Trigger", "Event",
+    "Children", "Points",   "Links",    "Layer",    "Group", "Faction",  "Handle",    "Seed",   "Chance",  "Limit",
+    "MinValue", "MaxValue", "Angle",    "Velocity", "Mass",  "Friction", "Text",      "Label",  "Icon",    "Slot"};
 
 template <size_t N>
 const char* Pick(CRng& rng, const char* const (&words)[N])
@@ -56,7 +56,7 @@ uint32_t PickNested(CRng& rng, uint32_t index)
 
 struct CPool {
     std::vector<CTypeSpec> primary;
-    std::vector<CTypeSpec> variant;  // empty name: no second definition
+    std::vector<CTypeSpec> variant;                  // empty name: no second definition
     std::unordered_map<uint32_t, uint32_t> indexOf;  // name hash to pool index
 };
 

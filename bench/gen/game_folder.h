@@ -12,8 +12,8 @@ struct CGameFolderOptions {
 };
 
 struct CGameFolderStats {
-    uint32_t binFiles = 0;   // object files, including the few with a foreign header
-    uint32_t otherFiles = 0; // files buildtlib does not look at
+    uint32_t binFiles = 0;    // object files, including the few with a foreign header
+    uint32_t otherFiles = 0;  // files buildtlib does not look at
     uint64_t binBytes = 0;
     uint32_t poolTypes = 0;  // distinct type names in the pool
     uint32_t redefinedTypes = 0;

@@ -214,9 +214,10 @@ int RunSelfTest()
                                   0xB1, 0x20, 0x4F, 0x8C, 0x31, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00,
                                   0x80, 0x10, 0x0F, 0x0F, 0x00, 0x00, 0x80, 0x25, 0x68, 0x50, 0x04, 0x00, 0x9E,
                                   0x18, 0x63, 0x00, 0x07, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
-    ok = Expect(sink.Bytes().size() == sizeof expected &&
-                    std::memcmp(sink.Bytes().data(), expected, sizeof expected) == 0,
-                "object file image") && ok;
+    ok = Expect(
+             sink.Bytes().size() == sizeof expected && std::memcmp(sink.Bytes().data(), expected, sizeof expected) == 0,
+             "object file image") &&
+         ok;
 
     // Writing (5, 3 bits) and then (3, 5 bits) gives the single byte 0x1D.
     CBitSink small;
@@ -227,7 +228,8 @@ int RunSelfTest()
     // A library of no types holds the two supplementary ones.
     const std::vector<uint8_t> library = TypeLibraryImage({});
     ok = Expect(library.size() > 8 && std::memcmp(library.data(), "BILT\x02\x00\x00\x00", 8) == 0,
-                "type library image") && ok;
+                "type library image") &&
+         ok;
     std::puts(ok ? "selftest passed" : "selftest FAILED");
     return ok ? 0 : 1;
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // Only a file's header and type table are used, so a file is read from its start in
 // parts of growing size until its table is whole: most tables fit the first part, and
 // the object data after them, most of a game folder's bytes, is never read.
@@ -72,8 +71,8 @@ public:
         if (length <= 0) {
             return;
         }
-        uint64_t width = static_cast<uint64_t>(length) < sizeof(line) ? static_cast<uint64_t>(length) - 1
-                                                                       : sizeof(line) - 2;
+        uint64_t width =
+            static_cast<uint64_t>(length) < sizeof(line) ? static_cast<uint64_t>(length) - 1 : sizeof(line) - 2;
         if (width > width_) {
             width_ = width;
         }

@@ -15,9 +15,14 @@ void PrintUsage()
     printf("Velmora bin tool\n");
     printf("Supported commands:\n");
     printf("buildtlib - Generate typelib - <Game folder> [output file] - output file defaults to VLM.tl\n");
-    printf("gentext - Generate text from bin file - <Input file> [output file] - output file defaults to input file.txt\n");
-    printf("genbin - Generate bin from text file - <Input file> [output file] - output file defaults to input file.bin\n");
-    printf("dumptypes - Dump typelib info to text file - <Input file> [output file] - output file defaults to input file.txt\n");
+    printf(
+        "gentext - Generate text from bin file - <Input file> [output file] - output file defaults to input "
+        "file.txt\n");
+    printf(
+        "genbin - Generate bin from text file - <Input file> [output file] - output file defaults to input file.bin\n");
+    printf(
+        "dumptypes - Dump typelib info to text file - <Input file> [output file] - output file defaults to input "
+        "file.txt\n");
 }
 
 namespace {

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // The types of a library (its magic then a table) or of an object file (its 8-byte header
 // then a table); false for anything else or a table that does not read.
 bool ReadTypes(const CByteBuffer& file, CTypeDatabase& database)

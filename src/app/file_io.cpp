@@ -75,7 +75,10 @@ bool LoadFile(const char* name, CByteBuffer& buffer)
     return ok && done == size;
 }
 
-CInputFile::~CInputFile() { Release(); }
+CInputFile::~CInputFile()
+{
+    Release();
+}
 
 void CInputFile::Release()
 {
@@ -229,8 +232,9 @@ OutputFailure CheckOutputTarget(const char* name, OutputKind kind)
     bool typeLibrary = IsTypeLibraryImage(start);
     switch (kind) {
     case OutputKind::kText:
-        return objectFile ? OutputFailure::kIsObjectFile
-                          : typeLibrary ? OutputFailure::kIsTypeLibrary : OutputFailure::kNone;
+        return objectFile    ? OutputFailure::kIsObjectFile
+               : typeLibrary ? OutputFailure::kIsTypeLibrary
+                             : OutputFailure::kNone;
     case OutputKind::kObjectFile:
         return size > 0 && !objectFile ? OutputFailure::kNotObjectFile : OutputFailure::kNone;
     case OutputKind::kTypeLibrary:
@@ -278,7 +282,10 @@ CFileWriter::CFileWriter(const char* name, OutputKind kind)
     }
 }
 
-CFileWriter::~CFileWriter() { Abandon(); }
+CFileWriter::~CFileWriter()
+{
+    Abandon();
+}
 
 void CFileWriter::Write(const void* data, uint64_t size)
 {

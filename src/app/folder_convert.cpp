@@ -137,8 +137,7 @@ int RunFolderConversion(FolderConversion conversion, bool lossless, const char* 
     }
     progress.Clear();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    printf("Converted %" PRIu64 " files, %" PRIu64 " failed, %" PRIu64 " bytes in, %" PRIu64
-           " bytes out, %.2f s.\r\n",
+    printf("Converted %" PRIu64 " files, %" PRIu64 " failed, %" PRIu64 " bytes in, %" PRIu64 " bytes out, %.2f s.\r\n",
            converted, failed, bytesIn, bytesOut, elapsed.count());
     return failed == 0 ? kExitSuccess : kExitFailure;
 }

@@ -160,8 +160,7 @@ bool ScanFolder(ScanState& state)
         if (entry.isDirectory || !EndsWithSuffix(name, state.suffix)) {
             continue;
         }
-        uint64_t offset = AppendText(state.list.pool, state.path.Data(), state.path.Length(), name,
-                                     std::strlen(name));
+        uint64_t offset = AppendText(state.list.pool, state.path.Data(), state.path.Length(), name, std::strlen(name));
         if (offset == UINT64_MAX || !state.list.entries.Append(offset)) {
             state.outOfMemory = true;
         }

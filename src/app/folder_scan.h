@@ -33,9 +33,9 @@ void MakeScanBase(const char* folder, CStringBufferA& base);
 // the folder and, recursively, in every folder below it. Each folder's entries are taken
 // in name order (ASCII letters compared upper-cased, then byte by byte), its own files
 // before its subfolders. Links to folders are followed, links that lead nowhere skipped,
-// and a folder reached twice (through links, or links that loop) is listed once. Folders that cannot be listed contribute nothing; an
-// incomplete list (memory ran out) is still a list. The callback may be null. False
-// when the folder itself cannot be listed (it does not exist or is not a folder).
+// and a folder reached twice (through links, or links that loop) is listed once. Folders that cannot be listed
+// contribute nothing; an incomplete list (memory ran out) is still a list. The callback may be null. False when the
+// folder itself cannot be listed (it does not exist or is not a folder).
 bool ScanBinFiles(BinFileList& list, const char* folder, ScanProgressCallback progress = nullptr,
                   void* progressContext = nullptr);
 

@@ -175,8 +175,7 @@ struct CConversion {
 // only when a name dictionary may ask for the types of referenced objects. It prints
 // nothing and writes no file unless it succeeds all through; otherwise it returns
 // kUseReferencePath, and the reference conversion, starting afresh, decides the messages.
-int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless, unsigned jobs,
-                  const char* exeFolder)
+int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless, unsigned jobs, const char* exeFolder)
 {
     CConversion conversion(exeFolder);
     uint64_t objects = 0;

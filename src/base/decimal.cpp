@@ -120,7 +120,8 @@ double RebuiltToDouble(const CDecimalNumber& number)
 double DecimalToDouble(const CDecimalNumber& number)
 {
     double simple = 0.0;
-    if (SimpleDecimalToDouble(number.integerPart, number.fractionDigits, number.fractionLeadingZeros, number.exponent, &simple)) {
+    if (SimpleDecimalToDouble(number.integerPart, number.fractionDigits, number.fractionLeadingZeros, number.exponent,
+                              &simple)) {
         return number.negative ? -simple : simple;
     }
     return RebuiltToDouble(number);
@@ -129,7 +130,8 @@ double DecimalToDouble(const CDecimalNumber& number)
 double DecimalToDouble(const CDecimalNumber& number, const char* text, uint64_t length)
 {
     double simple = 0.0;
-    if (SimpleDecimalToDouble(number.integerPart, number.fractionDigits, number.fractionLeadingZeros, number.exponent, &simple)) {
+    if (SimpleDecimalToDouble(number.integerPart, number.fractionDigits, number.fractionLeadingZeros, number.exponent,
+                              &simple)) {
         return number.negative ? -simple : simple;
     }
     // The text and the parts are the same number: the correctly rounded conversion of

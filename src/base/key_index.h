@@ -17,9 +17,8 @@ public:
     bool Add(uint32_t key, V value) { return entries_.Append(Entry{key, entries_.Count(), value}); }
     void Sort()
     {
-        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-            return a.key != b.key ? a.key < b.key : a.order < b.order;
-        });
+        std::sort(entries_.begin(), entries_.end(),
+                  [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.order < b.order; });
     }
     // The value first added under key, or null.
     const V* Find(uint32_t key) const

@@ -216,4 +216,3 @@ uint64_t CStringBufferA::AppendCodePoint(int32_t c)
     }
     return Append(bytes, static_cast<uint64_t>(count));
 }
-

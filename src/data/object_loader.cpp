@@ -70,8 +70,8 @@ void Attach(CLoadContext& context, CValueNode* parent, CValueNode* child)
 }
 
 // One built-in value: a node set up for the type's storage, filled from the bits.
-bool ReadBuiltinValue(CLoadContext& context, CValueNode* parent, const CBuiltinType& builtin,
-                      const CFieldDesc& field, uint32_t nameHash)
+bool ReadBuiltinValue(CLoadContext& context, CValueNode* parent, const CBuiltinType& builtin, const CFieldDesc& field,
+                      uint32_t nameHash)
 {
     CValueNode* value = TakeNode(context);
     if (value == nullptr) {
@@ -89,8 +89,8 @@ bool ReadBuiltinValue(CLoadContext& context, CValueNode* parent, const CBuiltinT
 bool ReadFields(CLoadContext& context, CValueNode* node, const CCompositeType& type, uint32_t depth);
 
 // One composite value, one level deeper than its parent.
-bool ReadCompositeValue(CLoadContext& context, CValueNode* parent, const CCompositeType& type,
-                        uint32_t typeHash, uint32_t nameHash, uint32_t depth)
+bool ReadCompositeValue(CLoadContext& context, CValueNode* parent, const CCompositeType& type, uint32_t typeHash,
+                        uint32_t nameHash, uint32_t depth)
 {
     CValueNode* value = TakeNode(context);
     if (value == nullptr) {
@@ -232,13 +232,13 @@ bool ReadObject(CLoadContext& context, CValueNode** object, uint32_t* typeHashRe
 
 }  // namespace
 
-uint64_t LoadNodeBudget(uint64_t bits) { return kNodesPerBit * bits + kNodeAllowance; }
+uint64_t LoadNodeBudget(uint64_t bits)
+{
+    return kNodesPerBit * bits + kNodeAllowance;
+}
 
 CObjectReader::CObjectReader(const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes, CBitReader& reader)
-    : database_(database),
-      builtinTypes_(builtinTypes),
-      reader_(reader),
-      nodesLeft_(LoadNodeBudget(reader.BitsLeft()))
+    : database_(database), builtinTypes_(builtinTypes), reader_(reader), nodesLeft_(LoadNodeBudget(reader.BitsLeft()))
 {
 }
 

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // Images are built in a block this large from the start, so ordinary files never move.
 constexpr uint64_t kInitialImageSize = uint64_t{16} << 20;
 
@@ -41,8 +40,8 @@ bool EnterType(uint32_t h, const CTypeDatabase& typeDatabase, const CBuiltinType
 
 // Records h and every composite type reachable from it that is not yet in the set, in
 // pre-order. The path is kept on the heap, so a long chain of types costs no stack.
-bool CollectTypes(uint32_t h, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
-                  CTypeSet& types, TArray<CCollectFrame>& path)
+bool CollectTypes(uint32_t h, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap, CTypeSet& types,
+                  TArray<CCollectFrame>& path)
 {
     const CCompositeType* type = nullptr;
     if (!EnterType(h, typeDatabase, builtinTypeMap, types, type)) {

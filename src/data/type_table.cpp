@@ -156,8 +156,8 @@ uint64_t ReadTypeTable(CTypeDatabase& database, const uint8_t* data, uint64_t si
             return 0;
         }
         // A failing entry whose field count fits ran past the data.
-        why = FieldCountFits(fieldCount, reader) ? ETableFailure::kEntryBeyondData
-                                                 : ETableFailure::kFieldCountBeyondData;
+        why =
+            FieldCountFits(fieldCount, reader) ? ETableFailure::kEntryBeyondData : ETableFailure::kFieldCountBeyondData;
         reader.SetPosition(start);
         if (database.Find(hash) != nullptr) {
             if (!SkipTypeEntry(reader)) {

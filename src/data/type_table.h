@@ -12,11 +12,11 @@
 // Why a table was refused; the user sees one line for all of them.
 enum class ETableFailure : uint8_t {
     kNone,
-    kTooShort,               // fewer than the 4 bytes of the type count
-    kEntryBeyondData,        // an entry, or a name in it, runs past the data
-    kFieldCountBeyondData,   // a field count the remaining data cannot hold
-    kTableTooLong,           // the table passes 2^32 bits
-    kNoMemory,               // no type record could be had
+    kTooShort,              // fewer than the 4 bytes of the type count
+    kEntryBeyondData,       // an entry, or a name in it, runs past the data
+    kFieldCountBeyondData,  // a field count the remaining data cannot hold
+    kTableTooLong,          // the table passes 2^32 bits
+    kNoMemory,              // no type record could be had
 };
 
 // Merges the table at data (size bytes available, possibly more than the table) into
@@ -24,8 +24,7 @@ enum class ETableFailure : uint8_t {
 // hash are parsed for well-formedness and dropped. Returns the bytes the table occupies,
 // or 0 on failure (types inserted before the failing entry stay in the database), the
 // reason then in *failure when given.
-uint64_t ReadTypeTable(CTypeDatabase& database, const uint8_t* data, uint64_t size,
-                       ETableFailure* failure = nullptr);
+uint64_t ReadTypeTable(CTypeDatabase& database, const uint8_t* data, uint64_t size, ETableFailure* failure = nullptr);
 
 // The reason's name, for messages in tests.
 const char* TableFailureName(ETableFailure failure);

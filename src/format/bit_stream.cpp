@@ -10,12 +10,21 @@ namespace {
 // The largest width of a varuint or string length: its bit length must fit 5 bits.
 constexpr uint32_t kVarUIntLimit = 0x80000000u;
 
-float FloatFromBits(uint32_t bits) { return std::bit_cast<float>(bits); }
-uint32_t BitsFromFloat(float value) { return std::bit_cast<uint32_t>(value); }
+float FloatFromBits(uint32_t bits)
+{
+    return std::bit_cast<float>(bits);
+}
+uint32_t BitsFromFloat(float value)
+{
+    return std::bit_cast<uint32_t>(value);
+}
 
 }  // namespace
 
-uint32_t BitLength(uint32_t v) { return static_cast<uint32_t>(std::bit_width(v)); }
+uint32_t BitLength(uint32_t v)
+{
+    return static_cast<uint32_t>(std::bit_width(v));
+}
 
 uint32_t CBitReader::ReadBitsNearEnd(uint32_t n)
 {
@@ -86,7 +95,10 @@ void CBitReader::ReadString(CStringBufferA& target)
     target.SetLength(zero != nullptr ? static_cast<uint64_t>(static_cast<const char*>(zero) - text) : length);
 }
 
-float CBitReader::ReadFloat() { return FloatFromBits(ReadBits(32)); }
+float CBitReader::ReadFloat()
+{
+    return FloatFromBits(ReadBits(32));
+}
 
 void CBitWriter::Truncate(uint64_t position)
 {
@@ -179,4 +191,7 @@ void CBitWriter::WriteString(const char* s, uint64_t length)
     }
 }
 
-void CBitWriter::WriteFloat(float value) { WriteBits(BitsFromFloat(value), 32); }
+void CBitWriter::WriteFloat(float value)
+{
+    WriteBits(BitsFromFloat(value), 32);
+}

@@ -62,8 +62,7 @@ inline bool IsPlainIdentifier(const char* name, uint64_t length)
         }
     }
     // The two keywords read as themselves, not as names.
-    return !(length == 4 && std::memcmp(name, "true", 4) == 0) &&
-           !(length == 5 && std::memcmp(name, "false", 5) == 0);
+    return !(length == 4 && std::memcmp(name, "true", 4) == 0) && !(length == 5 && std::memcmp(name, "false", 5) == 0);
 }
 
 // Appends a type or field name as the text writes it: as it stands when it is a plain

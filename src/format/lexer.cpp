@@ -310,8 +310,8 @@ uint32_t CLexer::NextToken()
             lastKind_ = ScanQuoted('"', stringText_, TOKEN_STRING, "Unterminated string.");
             return lastKind_;
         case '\'':
-            lastKind_ = ScanQuoted('\'', identifierText_, TOKEN_EXTENDED_IDENTIFIER,
-                                   "Unterminated extended identifier.");
+            lastKind_ =
+                ScanQuoted('\'', identifierText_, TOKEN_EXTENDED_IDENTIFIER, "Unterminated extended identifier.");
             return lastKind_;
         case '+':
         case '-':

@@ -55,7 +55,10 @@ CCompositeType* CTypeDatabase::Find(uint32_t nameHash) const
     return found != nullptr ? *found : nullptr;
 }
 
-void CTypeDatabase::Insert(CCompositeType* type) { types_.FindOrInsert(type->nameHash) = type; }
+void CTypeDatabase::Insert(CCompositeType* type)
+{
+    types_.FindOrInsert(type->nameHash) = type;
+}
 
 CCompositeType* CTypeDatabase::CreateTypeIfAbsent(const char* name, uint32_t signature)
 {

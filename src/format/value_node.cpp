@@ -104,9 +104,15 @@ void CValueNode::SetString(const char* text, uint64_t length)
     payload.string.length = n;
 }
 
-CNodePoolHold::CNodePoolHold() { gNodePool.Hold(); }
+CNodePoolHold::CNodePoolHold()
+{
+    gNodePool.Hold();
+}
 
-CNodePoolHold::~CNodePoolHold() { gNodePool.Unhold(); }
+CNodePoolHold::~CNodePoolHold()
+{
+    gNodePool.Unhold();
+}
 
 CValueNode* NewNode()
 {

@@ -10,10 +10,10 @@ uint32_t NameHash(const char* name);
 uint32_t NameHash(const char* name, uint64_t count);
 
 // Kinds of name asked for through NameLookup, besides a type's own name hash.
-constexpr uint32_t kLookupObjectName = 0;   // an object ID's display name
-constexpr uint32_t kLookupPlainName = 1;    // any name for a hash (a type's, a field's)
-constexpr uint32_t kLookupText = 3;         // a localised text for a hash
-constexpr uint32_t kLookupObjectType = 4;   // the type name of a referenced object
+constexpr uint32_t kLookupObjectName = 0;  // an object ID's display name
+constexpr uint32_t kLookupPlainName = 1;   // any name for a hash (a type's, a field's)
+constexpr uint32_t kLookupText = 3;        // a localised text for a hash
+constexpr uint32_t kLookupObjectType = 4;  // the type name of a referenced object
 
 using NameLookupFunction = const char* (*)(uint32_t hash, uint32_t kind, void* context);
 

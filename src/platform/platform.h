@@ -98,9 +98,9 @@ FileHandle StandardInput();
 
 // One entry of a folder listing.
 struct FolderEntry {
-    const char* name;   // the entry's name, without the folder
+    const char* name;  // the entry's name, without the folder
     bool isDirectory;
-    bool isLink;        // a symbolic link, junction or other reparse point
+    bool isLink;  // a symbolic link, junction or other reparse point
 };
 
 using FolderEntryCallback = void (*)(void* context, const FolderEntry& entry);

@@ -23,7 +23,10 @@
 
 namespace platform {
 
-char PathSeparator() { return '/'; }
+char PathSeparator()
+{
+    return '/';
+}
 
 bool GetExecutablePath(char* buffer, size_t size)
 {
@@ -396,15 +399,15 @@ static WriteFailure FailureOf(int error)
 // ---- The output write -----------------------------------------------------------------
 
 enum class OutputMode {
-    kReplace,  // into the temporary file, which is renamed over the target at the end
-    kStaged,   // into the temporary file, copied into the open target at the end
-    kStraight, // straight into the open target
+    kReplace,   // into the temporary file, which is renamed over the target at the end
+    kStaged,    // into the temporary file, copied into the open target at the end
+    kStraight,  // straight into the open target
 };
 
 struct OutputWrite {
     OutputMode mode;
-    int fd;           // where the pieces go
-    int target;       // the open target (kStaged), or -1
+    int fd;      // where the pieces go
+    int target;  // the open target (kStaged), or -1
     bool ok;
     bool closeFd;     // false for the process's own standard output
     uint64_t size;    // bytes written so far
@@ -782,7 +785,10 @@ uint32_t CurrentThreadId()
 
 void InitConsole() {}
 
-bool IsErrorTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool IsErrorTerminal()
+{
+    return isatty(STDERR_FILENO) == 1;
+}
 
 void WriteError(const char* text)
 {

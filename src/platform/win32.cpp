@@ -14,7 +14,10 @@
 
 namespace platform {
 
-char PathSeparator() { return '\\'; }
+char PathSeparator()
+{
+    return '\\';
+}
 
 bool GetExecutablePath(char* buffer, size_t size)
 {
@@ -364,15 +367,15 @@ static WriteFailure FailureOf(DWORD error)
 // ---- The output write -----------------------------------------------------------------
 
 enum class OutputMode {
-    kReplace,  // into the temporary file, which replaces the target at the end
-    kStaged,   // into the temporary file, copied into the open target at the end
-    kStraight, // straight into the open target
+    kReplace,   // into the temporary file, which replaces the target at the end
+    kStaged,    // into the temporary file, copied into the open target at the end
+    kStraight,  // straight into the open target
 };
 
 struct OutputWrite {
     OutputMode mode;
-    HANDLE handle;       // where the pieces go
-    HANDLE target;       // the open target (kStaged), or INVALID_HANDLE_VALUE
+    HANDLE handle;  // where the pieces go
+    HANDLE target;  // the open target (kStaged), or INVALID_HANDLE_VALUE
     bool ok;
     bool closeHandle;    // false for the process's own standard output
     bool replaces;       // kReplace over an existing file
@@ -541,8 +544,8 @@ OutputWrite* BeginOutputWrite(const char* name, WriteFailure* failure)
     }
     // Opening the target for writing checks that the user may write it, and tells a file
     // on disk from a device ("NUL", "CON") or a pipe, which are written into.
-    HANDLE target = CreateFileW(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE target = CreateFileW(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (target == INVALID_HANDLE_VALUE) {
         // The console ("CON") is opened for output only when writing is all that is asked.
         target = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -573,8 +576,8 @@ OutputWrite* BeginOutputWrite(const char* name, WriteFailure* failure)
                        : CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
         error = attributes != INVALID_FILE_ATTRIBUTES ? ERROR_FILE_EXISTS : GetLastError();
-        *failure = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? WriteFailure::kUnreachable
-                                                                                : FailureOf(error);
+        *failure =
+            error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? WriteFailure::kUnreachable : FailureOf(error);
         free(path);
         return nullptr;
     }
@@ -778,8 +781,8 @@ bool GetFolderIdentity(const char* folder, uint64_t identity[2])
     if (wide == nullptr) {
         return false;
     }
-    HANDLE handle = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     free(wide);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
@@ -818,7 +821,10 @@ bool CreateFolder(const char* name)
     return created || (error == ERROR_ALREADY_EXISTS && IsFolder(name));
 }
 
-uint32_t CurrentThreadId() { return static_cast<uint32_t>(GetCurrentThreadId()); }
+uint32_t CurrentThreadId()
+{
+    return static_cast<uint32_t>(GetCurrentThreadId());
+}
 
 void InitConsole()
 {

@@ -655,7 +655,8 @@ const CDirectTypePlan* CDirectObjectParser::PlanFor(uint32_t typeHash)
         // read back as itself, whose hash is not the field's, or that finds an earlier
         // field, is not plain.
         if (fieldPlan == nullptr || !IsPlainIdentifier(field.name.Data(), field.name.Length()) ||
-            NameHash(field.name.Data(), field.name.Length()) != field.nameHash || type->FindField(field.nameHash) != &field ||
+            NameHash(field.name.Data(), field.name.Length()) != field.nameHash ||
+            type->FindField(field.nameHash) != &field ||
             !PlanField(field, builtinTypeMap_, typeDatabase_, *fieldPlan)) {
             plan->usable = false;
             break;

@@ -28,7 +28,7 @@ namespace {
 enum ValueKind : uint8_t {
     kValueUnresolved,  // no built-in or composite type of that hash: fails when read
     kValueComposite,
-    kValueGeneric,     // the built-in type's own read and text
+    kValueGeneric,  // the built-in type's own read and text
     kValueBool,
     kValueUnsigned8,
     kValueSigned8,
@@ -56,8 +56,14 @@ char* PutIndent(char* p, uint32_t depth)
     return p + depth;
 }
 
-char* PutUnsigned(char* p, uint32_t value) { return std::to_chars(p, p + 12, value).ptr; }
-char* PutSigned(char* p, int32_t value) { return std::to_chars(p, p + 12, value).ptr; }
+char* PutUnsigned(char* p, uint32_t value)
+{
+    return std::to_chars(p, p + 12, value).ptr;
+}
+char* PutSigned(char* p, int32_t value)
+{
+    return std::to_chars(p, p + 12, value).ptr;
+}
 
 // The floats as FormatFloats prints them: the float text of each, separated by commas.
 char* PutFloats(char* p, CBitReader& reader, uint32_t count)
@@ -301,7 +307,10 @@ void CDirectTextWriter::CloseLine(uint32_t depth, char bracket)
     Commit(p + 3);
 }
 
-void CDirectTextWriter::Commit(char* end) { out_.SetLength(static_cast<uint64_t>(end - out_.Data())); }
+void CDirectTextWriter::Commit(char* end)
+{
+    out_.SetLength(static_cast<uint64_t>(end - out_.Data()));
+}
 
 bool CDirectTextWriter::GenericValue(const CValueStep& value, const CFieldDesc& field, uint32_t nameHash, bool text)
 {
@@ -317,7 +326,8 @@ bool CDirectTextWriter::GenericValue(const CValueStep& value, const CFieldDesc& 
         return true;
     }
     comment_.Clear(false);
-    bool printed = !node.IsArray() && !node.IsComposite() && value.builtin->WriteText(valueText_, node, field, comment_);
+    bool printed =
+        !node.IsArray() && !node.IsComposite() && value.builtin->WriteText(valueText_, node, field, comment_);
     ReleasePayload(node);
     if (!printed) {
         return Fail(Failure::kInvalid);
@@ -377,7 +387,7 @@ bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, 
         uint32_t byte = reader.ReadBits(8);
         if constexpr (kText) {
             p = value.kind == kValueUnsigned8 ? PutUnsigned(p, byte)
-                                             : PutSigned(p, static_cast<int8_t>(static_cast<uint8_t>(byte)));
+                                              : PutSigned(p, static_cast<int8_t>(static_cast<uint8_t>(byte)));
         }
         break;
     }
@@ -386,7 +396,7 @@ bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, 
         uint32_t word = reader.ReadBits(16);
         if constexpr (kText) {
             p = value.kind == kValueUnsigned16 ? PutUnsigned(p, word)
-                                              : PutSigned(p, static_cast<int16_t>(static_cast<uint16_t>(word)));
+                                               : PutSigned(p, static_cast<int16_t>(static_cast<uint16_t>(word)));
         }
         break;
     }
@@ -550,8 +560,8 @@ bool CDirectTextWriter::Fields(CPlan& plan, uint32_t depth)
 }
 
 template <bool kText>
-bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t start, uint64_t end,
-                                uint64_t maxObjects, uint64_t nodeBudget, TArray<uint64_t>* found)
+bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t start, uint64_t end, uint64_t maxObjects,
+                                uint64_t nodeBudget, TArray<uint64_t>* found)
 {
     CBitReader reader(data, size);
     reader.SetPosition(start);
@@ -601,7 +611,10 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
 namespace {
 
 // The node budget of loading the whole object data.
-uint64_t NodeBudgetFor(uint64_t size) { return LoadNodeBudget(size * 8); }
+uint64_t NodeBudgetFor(uint64_t size)
+{
+    return LoadNodeBudget(size * 8);
+}
 
 // A part's start is taken once this many objects (or all up to the end) read well from
 // it, within this many nodes.
@@ -619,8 +632,8 @@ bool CDirectTextWriter::GatherObjects(const uint8_t* data, uint64_t size, TArray
     return Objects<false>(data, size, 0, UINT64_MAX, UINT64_MAX, NodeBudgetFor(size), &found);
 }
 
-bool CDirectTextWriter::WriteRange(const uint8_t* data, uint64_t size, uint64_t start, uint64_t end,
-                                   uint64_t maxLength, uint64_t pieceSize, TextSink sink, void* context)
+bool CDirectTextWriter::WriteRange(const uint8_t* data, uint64_t size, uint64_t start, uint64_t end, uint64_t maxLength,
+                                   uint64_t pieceSize, TextSink sink, void* context)
 {
     maxLength_ = maxLength;
     taken_ = 0;
@@ -662,9 +675,9 @@ uint64_t CDirectTextWriter::FindObjectStart(const uint8_t* data, uint64_t size, 
     return UINT64_MAX;
 }
 
-bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uint64_t maxLength,
-                                         uint64_t pieceSize, TextSink sink, void* context, unsigned jobs,
-                                         uint64_t minBytesPerJob, bool* startAgain)
+bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize,
+                                         TextSink sink, void* context, unsigned jobs, uint64_t minBytesPerJob,
+                                         bool* startAgain)
 {
     *startAgain = false;
     uint64_t parts = size / (minBytesPerJob == 0 ? 1 : minBytesPerJob);
@@ -675,8 +688,8 @@ bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uin
     starts.Append(0);
     for (uint64_t k = 1; k < parts; ++k) {
         uint64_t from = size * k / parts * 8;
-        uint64_t start = from > starts[starts.Count() - 1] ? FindObjectStart(data, size, from, from + kStartSearchBits)
-                                                            : UINT64_MAX;
+        uint64_t start =
+            from > starts[starts.Count() - 1] ? FindObjectStart(data, size, from, from + kStartSearchBits) : UINT64_MAX;
         if (start != UINT64_MAX) {
             starts.Append(start);
         }
@@ -697,8 +710,10 @@ bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uin
     // Each helper prints its part into its own text on a thread of its own (or, when no
     // thread can be had, here once the first part is printed).
     auto run = [&](uint64_t i) {
-        written[i] = writers[i]->WriteRange(data, size, starts[i + 1], starts[i + 2], maxLength, UINT64_MAX,
-                                            nullptr, nullptr) ? 1 : 0;
+        written[i] =
+            writers[i]->WriteRange(data, size, starts[i + 1], starts[i + 2], maxLength, UINT64_MAX, nullptr, nullptr)
+                ? 1
+                : 0;
     };
     TArray<std::thread*> threads;
     threads.Reserve(helpers);

@@ -64,8 +64,8 @@ public:
     // once whole). True when the text is complete. False when it is not: *startAgain then
     // tells whether that was for the split alone (the text handed over must be dropped
     // and the data printed by WriteText afresh) or the data, as WriteText would have found.
-    bool WriteTextInParts(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize,
-                          TextSink sink, void* context, unsigned jobs, uint64_t minBytesPerJob, bool* startAgain);
+    bool WriteTextInParts(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize, TextSink sink,
+                          void* context, unsigned jobs, uint64_t minBytesPerJob, bool* startAgain);
     Failure LastFailure() const { return failure_; }
 
     struct CPlan;

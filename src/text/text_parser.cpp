@@ -271,8 +271,7 @@ bool ParseObject(CParseContext& context, CValueNode& referenceNode, uint32_t dep
 // already. A cPointer given an identifier holds an inline object's ID. owner holds the
 // field; index is the element's place in its array, -1 for a single value.
 bool ParseBuiltinValue(CParseContext& context, CValueNode& parent, const CBuiltinType& builtin,
-                       const CCompositeType& owner, const CFieldDesc& field, int64_t index, uint32_t t,
-                       uint32_t depth)
+                       const CCompositeType& owner, const CFieldDesc& field, int64_t index, uint32_t t, uint32_t depth)
 {
     CValueNode* value = Created(context.mainLexer, NewNode());
     if (value == nullptr) {

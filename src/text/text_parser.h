@@ -46,8 +46,7 @@ struct CParseContext {
 class CObjectParser {
 public:
     // Reads text in place: it must stay alive and unchanged while the parser is used.
-    CObjectParser(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
-                  const CStringBufferA& text);
+    CObjectParser(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap, const CStringBufferA& text);
     CObjectParser(const CObjectParser&) = delete;
     CObjectParser& operator=(const CObjectParser&) = delete;
 

@@ -41,44 +41,26 @@ const CFlagName kWorldPhysicsObjTypeNames[] = {
 
 // "cUILockFlag", 5 bits.
 const CFlagName kUILockFlagNames[] = {
-    {"UILOCK_ALL", 0x1Eu},
-    {"UILOCK_HORZ", 0x18u},
-    {"UILOCK_VERT", 0x6u},
-    {"UILOCK_NONE", 0x1u},
-    {"UILOCK_LEFT", 0x2u},
-    {"UILOCK_RIGHT", 0x4u},
-    {"UILOCK_TOP", 0x8u},
-    {"UILOCK_BOTTOM", 0x10u},
-    {nullptr, 0},
+    {"UILOCK_ALL", 0x1Eu}, {"UILOCK_HORZ", 0x18u},   {"UILOCK_VERT", 0x6u},
+    {"UILOCK_NONE", 0x1u}, {"UILOCK_LEFT", 0x2u},    {"UILOCK_RIGHT", 0x4u},
+    {"UILOCK_TOP", 0x8u},  {"UILOCK_BOTTOM", 0x10u}, {nullptr, 0},
 };
 
 // "cAudioVolumeFlag", 11 bits.
 const CFlagName kAudioVolumeFlagNames[] = {
-    {"FLAG_EVT_ENVIRONMENT", 0x1u},
-    {"FLAG_EVT_OCCLUDER", 0x2u},
-    {"FLAG_EVT_EMITTER_VOLUME", 0x4u},
-    {"FLAG_EVT_DEACTIVATED_ENVIRONMENT", 0x8u},
-    {"FLAG_EVT_LEVEL_BOUNDING_BOX", 0x10u},
-    {"FLAG_EVT_WATER_VOLUME", 0x20u},
-    {"FLAG_EVT_BUSH_VOLUME", 0x40u},
-    {"FLAG_EVT_ZONE_INTERIOR", 0x80u},
-    {"FLAG_EVT_ZONE_EXTERIOR", 0x100u},
-    {"FLAG_EVT_HIGH_ADJACENCY", 0x200u},
-    {"FLAG_EVT_TRANSFER_REVERB", 0x400u},
-    {nullptr, 0},
+    {"FLAG_EVT_ENVIRONMENT", 0x1u},         {"FLAG_EVT_OCCLUDER", 0x2u},
+    {"FLAG_EVT_EMITTER_VOLUME", 0x4u},      {"FLAG_EVT_DEACTIVATED_ENVIRONMENT", 0x8u},
+    {"FLAG_EVT_LEVEL_BOUNDING_BOX", 0x10u}, {"FLAG_EVT_WATER_VOLUME", 0x20u},
+    {"FLAG_EVT_BUSH_VOLUME", 0x40u},        {"FLAG_EVT_ZONE_INTERIOR", 0x80u},
+    {"FLAG_EVT_ZONE_EXTERIOR", 0x100u},     {"FLAG_EVT_HIGH_ADJACENCY", 0x200u},
+    {"FLAG_EVT_TRANSFER_REVERB", 0x400u},   {nullptr, 0},
 };
 
 // "cSpeakerMask", 8 bits.
 const CFlagName kSpeakerMaskNames[] = {
-    {"LEFT", 0x1u},
-    {"RIGHT", 0x2u},
-    {"CENTER", 0x4u},
-    {"LFE", 0x8u},
-    {"SURROUND_LEFT", 0x10u},
-    {"SURROUND_RIGHT", 0x20u},
-    {"REAR_LEFT", 0x40u},
-    {"REAR_RIGHT", 0x80u},
-    {nullptr, 0},
+    {"LEFT", 0x1u},       {"RIGHT", 0x2u},          {"CENTER", 0x4u},
+    {"LFE", 0x8u},        {"SURROUND_LEFT", 0x10u}, {"SURROUND_RIGHT", 0x20u},
+    {"REAR_LEFT", 0x40u}, {"REAR_RIGHT", 0x80u},    {nullptr, 0},
 };
 
 // "cCameraFeatureHints", 11 bits.
@@ -99,16 +81,11 @@ const CFlagName kCameraFeatureHintsNames[] = {
 
 // "cDispenseTriggerFlag", 9 bits.
 const CFlagName kDispenseTriggerFlagNames[] = {
-    {"DISPENSE_BY_DEFAULT", 0x1u},
-    {"DISPENSE_ON_DAMAGE", 0x2u},
-    {"DISPENSE_ON_DEATH", 0x4u},
-    {"DISPENSE_ON_DISPENSE_EVENT", 0x8u},
-    {"DISPENSE_ON_EXPLOSION", 0x10u},
-    {"DISPENSE_ON_INTERACTION", 0x20u},
-    {"DISPENSE_ON_PICKUP", 0x40u},
-    {"PICKUP_DISPENSED_ITEM", 0x80u},
-    {"THROW_DISPENSED_ITEM", 0x100u},
-    {nullptr, 0},
+    {"DISPENSE_BY_DEFAULT", 0x1u},    {"DISPENSE_ON_DAMAGE", 0x2u},
+    {"DISPENSE_ON_DEATH", 0x4u},      {"DISPENSE_ON_DISPENSE_EVENT", 0x8u},
+    {"DISPENSE_ON_EXPLOSION", 0x10u}, {"DISPENSE_ON_INTERACTION", 0x20u},
+    {"DISPENSE_ON_PICKUP", 0x40u},    {"PICKUP_DISPENSED_ITEM", 0x80u},
+    {"THROW_DISPENSED_ITEM", 0x100u}, {nullptr, 0},
 };
 
 // "cObstructionType", 10 bits.
@@ -272,26 +249,15 @@ const CFlagName kBeaconOptionsForTargetSelectionNames[] = {
 
 // "cAudioPropertiesFlags", 5 bits.
 const CFlagName kAudioPropertiesFlagsNames[] = {
-    {"AUDIOPROPERTIES_DUAL_SOURCE", 0x1u},
-    {"AUDIOPROPERTIES_IS_SOFT_SURFACE", 0x2u},
-    {"AUDIOPROPERTIES_SKIP_MIRROR_COLLISION", 0x4u},
-    {"AUDIOPROPERTIES_USE_MATERIAL_FOR_FOOTSTEPS", 0x8u},
-    {"AUDIOPROPERTIES_MUFFLE_DIALOGUE", 0x10u},
-    {nullptr, 0},
+    {"AUDIOPROPERTIES_DUAL_SOURCE", 0x1u},           {"AUDIOPROPERTIES_IS_SOFT_SURFACE", 0x2u},
+    {"AUDIOPROPERTIES_SKIP_MIRROR_COLLISION", 0x4u}, {"AUDIOPROPERTIES_USE_MATERIAL_FOR_FOOTSTEPS", 0x8u},
+    {"AUDIOPROPERTIES_MUFFLE_DIALOGUE", 0x10u},      {nullptr, 0},
 };
 
 // "cAudioDamageType", 9 bits.
 const CFlagName kAudioDamageTypeNames[] = {
-    {"BLUNT", 0x1u},
-    {"PIERCE", 0x2u},
-    {"SLASH", 0x4u},
-    {"FIRE", 0x8u},
-    {"ICE", 0x10u},
-    {"WATER", 0x20u},
-    {"ACID", 0x40u},
-    {"ELECTRICITY", 0x80u},
-    {"DENSE", 0x100u},
-    {nullptr, 0},
+    {"BLUNT", 0x1u},  {"PIERCE", 0x2u}, {"SLASH", 0x4u},        {"FIRE", 0x8u},    {"ICE", 0x10u},
+    {"WATER", 0x20u}, {"ACID", 0x40u},  {"ELECTRICITY", 0x80u}, {"DENSE", 0x100u}, {nullptr, 0},
 };
 
 // "cSaveLoadFlags", 3 bits.
@@ -337,17 +303,9 @@ const CFlagName kNavigationAvoidanceMaskNames[] = {
 
 // "cGunSlotFlag", 10 bits.
 const CFlagName kGunSlotFlagNames[] = {
-    {"GUN_SLOT_1", 0x1u},
-    {"GUN_SLOT_2", 0x2u},
-    {"GUN_SLOT_3", 0x4u},
-    {"GUN_SLOT_4", 0x8u},
-    {"GUN_SLOT_5", 0x10u},
-    {"GUN_SLOT_6", 0x20u},
-    {"GUN_SLOT_7", 0x40u},
-    {"GUN_SLOT_8", 0x80u},
-    {"GUN_SLOT_9", 0x100u},
-    {"GUN_SLOT_10", 0x200u},
-    {nullptr, 0},
+    {"GUN_SLOT_1", 0x1u},   {"GUN_SLOT_2", 0x2u},    {"GUN_SLOT_3", 0x4u},  {"GUN_SLOT_4", 0x8u},
+    {"GUN_SLOT_5", 0x10u},  {"GUN_SLOT_6", 0x20u},   {"GUN_SLOT_7", 0x40u}, {"GUN_SLOT_8", 0x80u},
+    {"GUN_SLOT_9", 0x100u}, {"GUN_SLOT_10", 0x200u}, {nullptr, 0},
 };
 
 // "cActionLogicBranchTypeInfo", 2 bits.
@@ -359,35 +317,16 @@ const CFlagName kActionLogicBranchTypeInfoNames[] = {
 
 // "cFSCinematicWaitFlags", 4 bits.
 const CFlagName kFSCinematicWaitFlagsNames[] = {
-    {"SECTOR", 0x1u},
-    {"PERSISTENCE", 0x2u},
-    {"STREAMING", 0x4u},
-    {"COLLISION", 0x8u},
-    {nullptr, 0},
+    {"SECTOR", 0x1u}, {"PERSISTENCE", 0x2u}, {"STREAMING", 0x4u}, {"COLLISION", 0x8u}, {nullptr, 0},
 };
 
 // "cArsonCollisionMaterialFlag", 19 bits.
 const CFlagName kArsonCollisionMaterialFlagNames[] = {
-    {"VFX_NONE", 0x1u},
-    {"VFX_CEMENT", 0x2u},
-    {"VFX_CERAMIC", 0x4u},
-    {"VFX_DIRT", 0x8u},
-    {"VFX_FABRIC", 0x10u},
-    {"VFX_FOLIAGE", 0x20u},
-    {"VFX_GLASS", 0x40u},
-    {"VFX_GRASS", 0x80u},
-    {"VFX_GRAVEL", 0x100u},
-    {"VFX_METALHOLLOW", 0x200u},
-    {"VFX_METALSOLID", 0x400u},
-    {"VFX_WATER", 0x800u},
-    {"VFX_WOODHOLLOW", 0x1000u},
-    {"VFX_WOODSOLID", 0x2000u},
-    {"VFX_CHAINLINK", 0x4000u},
-    {"VFX_PUDDLE", 0x8000u},
-    {"VFX_SNOW", 0x10000u},
-    {"VFX_SLUSH", 0x20000u},
-    {"VFX_INVALID", 0x40000u},
-    {nullptr, 0},
+    {"VFX_NONE", 0x1u},          {"VFX_CEMENT", 0x2u},        {"VFX_CERAMIC", 0x4u},      {"VFX_DIRT", 0x8u},
+    {"VFX_FABRIC", 0x10u},       {"VFX_FOLIAGE", 0x20u},      {"VFX_GLASS", 0x40u},       {"VFX_GRASS", 0x80u},
+    {"VFX_GRAVEL", 0x100u},      {"VFX_METALHOLLOW", 0x200u}, {"VFX_METALSOLID", 0x400u}, {"VFX_WATER", 0x800u},
+    {"VFX_WOODHOLLOW", 0x1000u}, {"VFX_WOODSOLID", 0x2000u},  {"VFX_CHAINLINK", 0x4000u}, {"VFX_PUDDLE", 0x8000u},
+    {"VFX_SNOW", 0x10000u},      {"VFX_SLUSH", 0x20000u},     {"VFX_INVALID", 0x40000u},  {nullptr, 0},
 };
 
 // "cArsonParticleShaderFeature", 7 bits.

@@ -14,8 +14,14 @@ constexpr uint32_t kPackedComponentMask = 0x1FFFFFu;
 // The component's exponent field is the float's biased exponent less this.
 constexpr uint32_t kPackedExponentBias = 112;
 
-float FloatFromBits(uint32_t bits) { return std::bit_cast<float>(bits); }
-uint32_t BitsFromFloat(float value) { return std::bit_cast<uint32_t>(value); }
+float FloatFromBits(uint32_t bits)
+{
+    return std::bit_cast<float>(bits);
+}
+uint32_t BitsFromFloat(float value)
+{
+    return std::bit_cast<uint32_t>(value);
+}
 
 // One 21-bit component back to a float; 0 is +0.0, and the mantissa's low 8 bits are
 // repeated into the float's low 8 bits.

@@ -28,7 +28,10 @@ bool ReadsBack(const char* text, size_t length, float value)
 
 }  // namespace
 
-void SetLosslessFloatText(bool lossless) { gLossless = lossless; }
+void SetLosslessFloatText(bool lossless)
+{
+    gLossless = lossless;
+}
 
 size_t FormatFloatText(char* out, float value)
 {

@@ -53,7 +53,8 @@ bool CC_cGameObjectHnd::ReadBinary(CBitReader& reader, const CFieldDesc&, CValue
     return !reader.Failed();
 }
 
-bool CC_cGameObjectHnd::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc&, CValueChange* change) const
+bool CC_cGameObjectHnd::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc&,
+                                         CValueChange* change) const
 {
     uint32_t a;
     uint32_t b;

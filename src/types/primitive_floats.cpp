@@ -243,8 +243,7 @@ bool CPrimitiveFloat::ParseCheckedText(CLexer& lexer, CValueNode& value, const C
     return ParseCheckedFloats(*this, lexer, value, field, 1, quantised ? &limits : nullptr, change);
 }
 
-bool CPrimitiveFloat::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
-                                CStringBufferA&) const
+bool CPrimitiveFloat::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&, CStringBufferA&) const
 {
     FormatFloats(text, value, 1);
     return true;
@@ -268,8 +267,7 @@ bool CPrimitiveVec2::ParseCheckedText(CLexer& lexer, CValueNode& value, const CF
     return ParseCheckedFloats(*this, lexer, value, field, 2, nullptr, change);
 }
 
-bool CPrimitiveVec2::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
-                               CStringBufferA&) const
+bool CPrimitiveVec2::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&, CStringBufferA&) const
 {
     FormatFloats(text, value, 2);
     return true;
@@ -355,8 +353,7 @@ bool CPrimitiveVec3::ParseCheckedText(CLexer& lexer, CValueNode& value, const CF
     return ParseCheckedFloats(*this, lexer, value, field, 3, limits, change);
 }
 
-bool CPrimitiveVec3::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
-                               CStringBufferA&) const
+bool CPrimitiveVec3::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&, CStringBufferA&) const
 {
     FormatFloats(text, value, 3);
     return true;
@@ -380,8 +377,7 @@ bool CPrimitiveVec4::ParseCheckedText(CLexer& lexer, CValueNode& value, const CF
     return ParseCheckedFloats(*this, lexer, value, field, 4, nullptr, change);
 }
 
-bool CPrimitiveVec4::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
-                               CStringBufferA&) const
+bool CPrimitiveVec4::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&, CStringBufferA&) const
 {
     FormatFloats(text, value, 4);
     return true;
@@ -428,8 +424,7 @@ bool CPrimitiveQuat::ParseCheckedText(CLexer& lexer, CValueNode& value, const CF
     return ParseCheckedFloats(*this, lexer, value, field, 4, quantised ? limits : nullptr, change);
 }
 
-bool CPrimitiveQuat::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
-                               CStringBufferA&) const
+bool CPrimitiveQuat::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&, CStringBufferA&) const
 {
     FormatFloats(text, value, 4);
     return true;

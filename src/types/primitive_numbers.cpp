@@ -45,8 +45,8 @@ void NoteIntegerChange(const CWrittenNumber& written, const CFieldDesc& field, i
 {
     // The integer part, when it fits 64 bits signed.
     if (written.magnitude <= uint64_t{INT64_MAX}) {
-        int64_t integer = written.negative ? -static_cast<int64_t>(written.magnitude)
-                                           : static_cast<int64_t>(written.magnitude);
+        int64_t integer =
+            written.negative ? -static_cast<int64_t>(written.magnitude) : static_cast<int64_t>(written.magnitude);
         if (written.isFloat && !IntegerKept(written, integer)) {
             NoteChange(change, "only the integer part is read");
         }
@@ -155,8 +155,7 @@ bool CPrimitiveBool::ParseCheckedText(CLexer& lexer, CValueNode& value, const CF
     return lexer.NextToken() == TOKEN_EOF;
 }
 
-bool CPrimitiveBool::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
-                               CStringBufferA&) const
+bool CPrimitiveBool::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&, CStringBufferA&) const
 {
     text.Assign(value.U8() != 0 ? "true" : "false");
     return true;
@@ -320,8 +319,7 @@ bool CPrimitiveInt::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFi
     return true;
 }
 
-bool CPrimitiveInt::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,
-                              CStringBufferA&) const
+bool CPrimitiveInt::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&, CStringBufferA&) const
 {
     WriteIntegerText<uint32_t, int32_t>(text, value.U32(), false);
     return true;

@@ -111,7 +111,8 @@ bool CPrimitivePointer::ReadBinary(CBitReader& reader, const CFieldDesc&, CValue
     return !reader.Failed();
 }
 
-bool CPrimitivePointer::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc&, CValueChange* change) const
+bool CPrimitivePointer::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc&,
+                                         CValueChange* change) const
 {
     if (lexer.NextToken() != TOKEN_AT) {
         return false;

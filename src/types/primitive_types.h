@@ -11,18 +11,16 @@ public:
 };
 
 // Declares one primitive class with the four value operations.
-#define VLM_DECLARE_PRIMITIVE(ClassName)                                                          \
-    class ClassName : protected CPrimitive {                                                      \
-    public:                                                                                       \
-        using CPrimitive::CPrimitive;                                                             \
-        bool WriteBinary(CBitWriter& writer, const CFieldDesc& field, const CValueNode& value)    \
-            const override;                                                                       \
-        bool ReadBinary(CBitReader& reader, const CFieldDesc& field, CValueNode& value)           \
-            const override;                                                                       \
-        bool ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc& field,          \
-                              CValueChange* change) const override;                               \
-        bool WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc& field,     \
-                       CStringBufferA& comment) const override;                                   \
+#define VLM_DECLARE_PRIMITIVE(ClassName)                                                                       \
+    class ClassName : protected CPrimitive {                                                                   \
+    public:                                                                                                    \
+        using CPrimitive::CPrimitive;                                                                          \
+        bool WriteBinary(CBitWriter& writer, const CFieldDesc& field, const CValueNode& value) const override; \
+        bool ReadBinary(CBitReader& reader, const CFieldDesc& field, CValueNode& value) const override;        \
+        bool ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc& field,                       \
+                              CValueChange* change) const override;                                            \
+        bool WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc& field,                 \
+                       CStringBufferA& comment) const override;                                                \
     }
 
 // "cBool": one byte, 0 or 1; one bit in any encoding.

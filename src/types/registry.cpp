@@ -55,7 +55,8 @@ TFlagCoreType<3> gAnimChoiceFlag("cAnimChoiceFlag", kAnimChoiceFlagNames);
 TFlagCoreType<21> gBeaconType("cBeaconType", kBeaconTypeNames);
 TFlagCoreType<16> gBeaconFaction("cBeaconFaction", kBeaconFactionNames);
 TFlagCoreType<4> gBeaconOptionsForLures("cBeaconOptionsForLures", kBeaconOptionsForLuresNames);
-TFlagCoreType<3> gBeaconOptionsForTargetSelection("cBeaconOptionsForTargetSelection", kBeaconOptionsForTargetSelectionNames);
+TFlagCoreType<3> gBeaconOptionsForTargetSelection("cBeaconOptionsForTargetSelection",
+                                                  kBeaconOptionsForTargetSelectionNames);
 TFlagCoreType<5> gAudioPropertiesFlags("cAudioPropertiesFlags", kAudioPropertiesFlagsNames);
 TFlagCoreType<9> gAudioDamageType("cAudioDamageType", kAudioDamageTypeNames);
 TFlagCoreType<3> gSaveLoadFlags("cSaveLoadFlags", kSaveLoadFlagsNames);
@@ -66,8 +67,10 @@ TFlagCoreType<2> gActionLogicBranchTypeInfo("cActionLogicBranchTypeInfo", kActio
 TFlagCoreType<4> gFSCinematicWaitFlags("cFSCinematicWaitFlags", kFSCinematicWaitFlagsNames);
 TFlagCoreType<19> gArsonCollisionMaterialFlag("cArsonCollisionMaterialFlag", kArsonCollisionMaterialFlagNames);
 TFlagCoreType<7> gArsonParticleShaderFeature("cArsonParticleShaderFeature", kArsonParticleShaderFeatureNames);
-TFlagCoreType<9> gArsonShaderPassDependentOptions("cArsonShaderPassDependentOptions", kArsonShaderPassDependentOptionsNames);
-TFlagCoreType<1> gArsonShaderPassIndependentOptions("cArsonShaderPassIndependentOptions", kArsonShaderPassIndependentOptionsNames);
+TFlagCoreType<9> gArsonShaderPassDependentOptions("cArsonShaderPassDependentOptions",
+                                                  kArsonShaderPassDependentOptionsNames);
+TFlagCoreType<1> gArsonShaderPassIndependentOptions("cArsonShaderPassIndependentOptions",
+                                                    kArsonShaderPassIndependentOptionsNames);
 CPrimitiveBool gBool("cBool");
 CPrimitiveByte gByte("cByte");
 CPrimitiveShort gShort("cShort");

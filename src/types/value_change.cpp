@@ -128,7 +128,7 @@ void NoteHashNumberChange(const CWrittenNumber& written, uint32_t stored, const 
     }
     if (written.isFloat && written.magnitude <= uint64_t{INT64_MAX} &&
         !IntegerKept(written, written.negative ? -static_cast<int64_t>(written.magnitude)
-                                                : static_cast<int64_t>(written.magnitude))) {
+                                               : static_cast<int64_t>(written.magnitude))) {
         NoteChange(change, "only the integer part is read");
     }
     if (written.magnitude > 0xFFFFFFFFu) {

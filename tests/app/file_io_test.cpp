@@ -59,9 +59,13 @@ TEST(SplitPath, Cases)
         const char* folder;
         const char* extension;
     } cases[] = {
-        {"a\\b/c.txt", "a\\b/", "txt"}, {"name.", "", ""},          {".bin", "", "bin"},
-        {"dir.d/file", "dir.d/", ""},   {"C:\\old.dir\\file", "C:\\old.dir\\", ""},
-        {"a.bin.txt", "", "txt"},       {"plain", "", ""},
+        {"a\\b/c.txt", "a\\b/", "txt"},
+        {"name.", "", ""},
+        {".bin", "", "bin"},
+        {"dir.d/file", "dir.d/", ""},
+        {"C:\\old.dir\\file", "C:\\old.dir\\", ""},
+        {"a.bin.txt", "", "txt"},
+        {"plain", "", ""},
     };
     for (const Case& c : cases) {
         CStringBufferA folder;
@@ -88,9 +92,14 @@ TEST(NormalizePath, RunsOfSeparatorsBecomeOne)
         const char* source;
         const char* expected;  // '|' stands for the platform's separator
     } cases[] = {
-        {"C:/Tools//bin/", "C:|Tools|bin"}, {"a/b/", "a|b"}, {"\\\\server\\share", "||server|share"},
-        {"//server//share/", "||server|share"}, {"\\\\\\x", "||x"},
-        {"", ""},                           {"C:\\", "C:"},  {"/usr/local/bin", "|usr|local|bin"},
+        {"C:/Tools//bin/", "C:|Tools|bin"},
+        {"a/b/", "a|b"},
+        {"\\\\server\\share", "||server|share"},
+        {"//server//share/", "||server|share"},
+        {"\\\\\\x", "||x"},
+        {"", ""},
+        {"C:\\", "C:"},
+        {"/usr/local/bin", "|usr|local|bin"},
     };
     for (const Case& c : cases) {
         CStringBufferA out;
@@ -155,8 +164,8 @@ TEST(FileIo, LoadPrefix)
     WriteAll(path, bytes);
     CByteBuffer buffer(8192);
     uint64_t size = 0;
-    for (uint64_t wanted : {uint64_t{0}, uint64_t{1}, uint64_t{16384}, uint64_t{69999}, uint64_t{70000},
-                            uint64_t{1} << 40}) {
+    for (uint64_t wanted :
+         {uint64_t{0}, uint64_t{1}, uint64_t{16384}, uint64_t{69999}, uint64_t{70000}, uint64_t{1} << 40}) {
         ASSERT_TRUE(LoadFilePrefix(path.c_str(), wanted, buffer, &size)) << wanted;
         uint64_t expected = wanted < bytes.size() ? wanted : bytes.size();
         EXPECT_EQ(size, bytes.size());
@@ -327,8 +336,7 @@ TEST(FileIo, AnOutputNeverReplacesAFileOfAnotherKind)
     } cases[] = {
         {"missing", "", OutputFailure::kNone, OutputFailure::kNone, OutputFailure::kNone},
         {"object.bin", object, OutputFailure::kIsObjectFile, OutputFailure::kNone, OutputFailure::kIsObjectFile},
-        {"lib.tl", "BILT\0\0\0\0", OutputFailure::kIsTypeLibrary, OutputFailure::kNotObjectFile,
-         OutputFailure::kNone},
+        {"lib.tl", "BILT\0\0\0\0", OutputFailure::kIsTypeLibrary, OutputFailure::kNotObjectFile, OutputFailure::kNone},
         {"notes.txt", "my notes", OutputFailure::kNone, OutputFailure::kNotObjectFile, OutputFailure::kNone},
         {"short.bin", std::string("\0\0\0\0v00", 7), OutputFailure::kNone, OutputFailure::kNotObjectFile,
          OutputFailure::kNone},
@@ -345,7 +353,8 @@ TEST(FileIo, AnOutputNeverReplacesAFileOfAnotherKind)
     }
     // An empty file takes any output; a refused write leaves the file as it was.
     WriteAll(folder / "empty.bin", "");
-    EXPECT_EQ(CheckOutputTarget((folder / "empty.bin").string().c_str(), OutputKind::kObjectFile), OutputFailure::kNone);
+    EXPECT_EQ(CheckOutputTarget((folder / "empty.bin").string().c_str(), OutputKind::kObjectFile),
+              OutputFailure::kNone);
     OutputFailure failure = OutputFailure::kNone;
     EXPECT_FALSE(SaveFile((folder / "object.bin").string().c_str(), "text", 4, OutputKind::kText, &failure));
     EXPECT_EQ(failure, OutputFailure::kIsObjectFile);

@@ -44,7 +44,10 @@ std::vector<std::string> Scan(const std::string& folder)
 }
 
 // The scan writes the platform's separator after each folder name it adds.
-std::string Sep() { return std::string(1, platform::PathSeparator()); }
+std::string Sep()
+{
+    return std::string(1, platform::PathSeparator());
+}
 
 }  // namespace
 
@@ -87,9 +90,9 @@ TEST(ScanBinFiles, DepthFirstSortedFilesBeforeFolders)
     Touch(root / "notes.txt");
     Touch(root / "A.BIN");
     Touch(root / "_under.bin");
-    Touch(root / "bin");          // no dot: not an object file name
-    Touch(root / "x.binary");     // another extension
-    Touch(root / ".bin");         // the bare extension matches
+    Touch(root / "bin");       // no dot: not an object file name
+    Touch(root / "x.binary");  // another extension
+    Touch(root / ".bin");      // the bare extension matches
     Touch(root / "data.bin" / "inner.bIn");
     Touch(root / "sub" / "deep" / "d.bin");
     Touch(root / "sub" / "c.bin");

@@ -64,8 +64,8 @@ TEST(HashMap, KeysSharingTheirResidueSpreadOverTheBuckets)
         const char* name;
         uint32_t step;
     };
-    for (const Case& c : {Case{"multiples of the bucket count", 131069u}, Case{"high bits only", 1u << 16},
-                          Case{"sequential", 1u}}) {
+    for (const Case& c :
+         {Case{"multiples of the bucket count", 131069u}, Case{"high bits only", 1u << 16}, Case{"sequential", 1u}}) {
         THashMap<uint32_t> map;
         map.Rehash(65535);
         for (uint32_t j = 0; j < 65535; ++j) {

@@ -81,8 +81,8 @@ TEST(StringBuffer, AppendCodePoint)
         int32_t c;
         const char* bytes;
     } cases[] = {
-        {0, ""}, {0x41, "A"}, {0xE9, "\xC3\xA9"}, {0x20AC, "\xE2\x82\xAC"},
-        {0x1F600, "\xF0\x9F\x98\x80"}, {0x110000, ""},
+        {0, ""},        {0x41, "A"}, {0xE9, "\xC3\xA9"}, {0x20AC, "\xE2\x82\xAC"}, {0x1F600, "\xF0\x9F\x98\x80"},
+        {0x110000, ""},
     };
     for (const Case& c : cases) {
         CStringBufferA buffer;

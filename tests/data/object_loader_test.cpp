@@ -91,9 +91,9 @@ TEST(LoadObjects, BuildsNestedCompositesArraysAndStorageKinds)
     for (uint32_t i = 0; i < 5; ++i) {
         bits.Put(0, 32).Put(i, 5);
     }
-    bits.Var(0);       // an empty array of a type nobody knows
-    bits.Put(1, 1);    // Flag
-    bits.Put(0x55, 7); // padding below 32 bits is ignored
+    bits.Var(0);        // an empty array of a type nobody knows
+    bits.Put(1, 1);     // Flag
+    bits.Put(0x55, 7);  // padding below 32 bits is ignored
     CObjectList list;
     ASSERT_TRUE(Load(list, database, bits));
     ASSERT_EQ(list.Count(), 1u);

@@ -99,9 +99,8 @@ TEST_F(ObjectWriterTest, OneObjectWholeImage)
     const std::vector<uint8_t> expected = {
         0x00, 0x00, 0x00, 0x00, 0x76, 0x30, 0x30, 0x32,                          // header
         0x01, 0x00, 0x00, 0x00, 0xC2, 0xB1, 0x20, 0x4F, 0x8C, 0x31, 0x00, 0x00,  // table
-        0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x80, 0x10, 0x0F, 0x0F, 0x00, 0x00,
-        0x80, 0x25, 0x68, 0x50, 0x04, 0x00,
-        0x9E, 0x18, 0x63, 0x00, 0x07, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,  // object
+        0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x80, 0x10, 0x0F, 0x0F, 0x00, 0x00, 0x80, 0x25, 0x68,
+        0x50, 0x04, 0x00, 0x9E, 0x18, 0x63, 0x00, 0x07, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,  // object
     };
     EXPECT_EQ(Bytes(buffer_), expected);
 
@@ -122,9 +121,19 @@ TEST_F(ObjectWriterTest, EmptyArrayIsFiveZeroBits)
     ASSERT_TRUE(Save());
     // Type hash, ID, then 5 zero bits and x: 69 bits in 9 bytes, the last padded.
     const uint32_t hash = NameHash("cB");
-    const std::vector<uint8_t> tail = {
-        static_cast<uint8_t>(hash), static_cast<uint8_t>(hash >> 8), static_cast<uint8_t>(hash >> 16),
-        static_cast<uint8_t>(hash >> 24), 0x04, 0x03, 0x02, 0x01, 0x00, 0xCF, 0x8A, 0x46, 0x02};
+    const std::vector<uint8_t> tail = {static_cast<uint8_t>(hash),
+                                       static_cast<uint8_t>(hash >> 8),
+                                       static_cast<uint8_t>(hash >> 16),
+                                       static_cast<uint8_t>(hash >> 24),
+                                       0x04,
+                                       0x03,
+                                       0x02,
+                                       0x01,
+                                       0x00,
+                                       0xCF,
+                                       0x8A,
+                                       0x46,
+                                       0x02};
     const std::vector<uint8_t> image = Bytes(buffer_);
     ASSERT_GE(image.size(), tail.size());
     EXPECT_EQ(std::vector<uint8_t>(image.end() - tail.size(), image.end()), tail);
@@ -165,8 +174,7 @@ TEST_F(ObjectWriterTest, LongChainOfTypesIsCollected)
     const int kTypes = 100000;
     for (int i = 0; i < kTypes; ++i) {
         CCompositeType* type = database_.CreateTypeIfAbsent(("L" + std::to_string(i)).c_str(), 0);
-        AddField(type, "next", NameHash(("L" + std::to_string(i + 1)).c_str()),
-                 i + 1 < kTypes ? kUnboundedCount : 0);
+        AddField(type, "next", NameHash(("L" + std::to_string(i + 1)).c_str()), i + 1 < kTypes ? kUnboundedCount : 0);
         if (i + 1 == kTypes) {
             type->fields[0].typeHash = kHashCInt;
         }

@@ -54,8 +54,8 @@ std::vector<std::string> Describe(const CTypeDatabase& database)
         for (const CFieldDesc& f : type.fields) {
             snprintf(line, sizeof line, "  %s %08X %08X max %08X enc %u int %d %d %d float %a %a %a unsigned %d",
                      f.name.Data(), f.nameHash, f.typeHash, f.maxCount, f.encoding, f.intRange.minimum,
-                     f.intRange.maximum, f.intRange.step, f.floatRange.minimum, f.floatRange.maximum,
-                     f.floatRange.step, f.isUnsigned);
+                     f.intRange.maximum, f.intRange.step, f.floatRange.minimum, f.floatRange.maximum, f.floatRange.step,
+                     f.isUnsigned);
             lines.push_back(line);
         }
     }
@@ -97,10 +97,10 @@ TEST(TypeTable, EveryFieldShapeRoundTrips)
         bool isUnsigned;
     };
     const IntCase ranges[] = {
-        {kHashCByte, 0, 200, true},         {kHashCByte, 0, 127, true},        {kHashCByte, 0, 126, false},
-        {kHashCByte, -1, 200, false},       {kHashCShort, 0, 32768, true},     {kHashCShort, 0, 32767, false},
-        {kHashCShort, -32768, 40000, false}, {kHashCInt, 0, 200, false},        {kHashCInt, 0, 0x7FFFFFFF, false},
-        {kHashCFloat, 0, 1000, false},      {kHashCInt, INT32_MIN, 5, false},
+        {kHashCByte, 0, 200, true},          {kHashCByte, 0, 127, true},       {kHashCByte, 0, 126, false},
+        {kHashCByte, -1, 200, false},        {kHashCShort, 0, 32768, true},    {kHashCShort, 0, 32767, false},
+        {kHashCShort, -32768, 40000, false}, {kHashCInt, 0, 200, false},       {kHashCInt, 0, 0x7FFFFFFF, false},
+        {kHashCFloat, 0, 1000, false},       {kHashCInt, INT32_MIN, 5, false},
     };
     CCompositeType* b = AddType(database, "cRanges", 7);
     for (const IntCase& c : ranges) {

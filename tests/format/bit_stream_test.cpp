@@ -16,10 +16,16 @@ std::vector<uint8_t> Bytes(const CByteBuffer& buffer)
     return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Used());
 }
 
-uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+uint32_t Bits(float value)
+{
+    return std::bit_cast<uint32_t>(value);
+}
 
 // Set bits above a field of the width, which the writer must leave out.
-uint32_t BitsAbove(uint32_t width) { return width >= 32 ? 0 : ~0u << width; }
+uint32_t BitsAbove(uint32_t width)
+{
+    return width >= 32 ? 0 : ~0u << width;
+}
 
 }  // namespace
 

@@ -28,7 +28,7 @@ TEST(Escape, Cases)
         {"a\x80z", "x='a\\x80z'", "a\\x80z"},
         {"\xC3(", "x='\\xC3('", "\\xC3("},
         {"\xE2\x82", "x='\\xE2\\x82'", "\\xE2\\x82"},
-        {"\xC0\xAF", "x='\\xC0\\xAF'", "\\xC0\\xAF"},          // overlong
+        {"\xC0\xAF", "x='\\xC0\\xAF'", "\\xC0\\xAF"},                // overlong
         {"\xED\xA0\x80", "x='\\xED\\xA0\\x80'", "\\xED\\xA0\\x80"},  // surrogate
         // Past U+10FFFF: every byte of the sequence.
         {"\xF4\x90\x80\x80", "x='\\xF4\\x90\\x80\\x80'", "\\xF4\\x90\\x80\\x80"},
@@ -48,7 +48,10 @@ TEST(Escape, Cases)
 TEST(Escape, LexerReadsEscapedTextBack)
 {
     const char* inputs[] = {
-        "plain", "it's \"q\" \\", "\b\n\f\r\t\x01\x7F", "\xC3\xA9\xF0\x9F\x98\x80",
+        "plain",
+        "it's \"q\" \\",
+        "\b\n\f\r\t\x01\x7F",
+        "\xC3\xA9\xF0\x9F\x98\x80",
         "\xFF\xFE a\x80z \xC3( \xED\xA0\x80 \xF4\x90\x80\x80 \xF8\x88\x80\x80\x80",
     };
     for (const char* input : inputs) {

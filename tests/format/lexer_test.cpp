@@ -110,7 +110,9 @@ TEST(Lexer, TokenCases)
         {"\"\\uD83D \"", "ERR ERR <EOF>"},
         {"\"\\u0000a\"", "str:a <EOF>"},
         {"\"\\x\"", "str:x <EOF>"},
-        {"\"\\xC3\\xa9\\x41B\"", "str:\xC3\xA9" "AB <EOF>"},
+        {"\"\\xC3\\xa9\\x41B\"",
+         "str:\xC3\xA9"
+         "AB <EOF>"},
         {"\"\\xFF\"", "str:\xFF <EOF>"},
         {"\"\\xG1\\x4\"", "str:xG1x4 <EOF>"},
         {"\"a\nb\"", "str:a\nb <EOF>"},
@@ -192,17 +194,24 @@ TEST(Lexer, TextStart)
     } cases[] = {
         {"a", true, "id:a <EOF>", ""},
         {"", true, "<EOF>", ""},
-        {"\xEF\xBB\xBF" "a", true, "id:a <EOF>", ""},
+        {"\xEF\xBB\xBF"
+         "a",
+         true, "id:a <EOF>", ""},
         {"\xEF\xBB\xBF", true, "<EOF>", ""},
         // Only one mark is passed over.
-        {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", true, "ERR id:a <EOF>", "(0) Error: Invalid identifier\n"},
-        {"\xFF\xFE" "a\0", false, "", "(0) Error: The text starts with a UTF-16 byte-order mark; it must be UTF-8.\n"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a",
+         true, "ERR id:a <EOF>", "(0) Error: Invalid identifier\n"},
+        {"\xFF\xFE"
+         "a\0",
+         false, "", "(0) Error: The text starts with a UTF-16 byte-order mark; it must be UTF-8.\n"},
         {"\xFE\xFF\0a", false, "", "(0) Error: The text starts with a UTF-16 byte-order mark; it must be UTF-8.\n"},
         {std::string("a\0b\0", 4), false, "",
          "(0) Error: The text has a zero byte at its start, as UTF-16 has; it must be UTF-8.\n"},
         {std::string("abc\0", 4), false, "",
          "(0) Error: The text has a zero byte at its start, as UTF-16 has; it must be UTF-8.\n"},
-        {std::string("abcd\0", 5), true, "id:abcd ERR <EOF>", "(0) Error: Zero byte in the text; the text must be UTF-8.\n"},
+        {std::string("abcd\0", 5), true, "id:abcd ERR <EOF>",
+         "(0) Error: Zero byte in the text; the text must be UTF-8.\n"},
     };
     CLexer lexer;
     for (const Case& c : cases) {
@@ -446,14 +455,14 @@ TEST(Lexer, QuotedTextsWithSpecialCharactersAtEveryPosition)
     const struct {
         const char* written;
         const char* meant;
-    } specials[] = {{"\\n", "\n"}, {"\\\"", "\""}, {"\\\\", "\\"}, {"\xC3\xA9", "\xC3\xA9"}, {"'", "'"},
-                    {"\\x41", "A"}, {"\\u00e9", "\xC3\xA9"}, {"", ""}};
+    } specials[] = {{"\\n", "\n"}, {"\\\"", "\""}, {"\\\\", "\\"},          {"\xC3\xA9", "\xC3\xA9"},
+                    {"'", "'"},    {"\\x41", "A"}, {"\\u00e9", "\xC3\xA9"}, {"", ""}};
     CLexer lexer;
     for (const auto& special : specials) {
         for (size_t before = 0; before < 20; ++before) {
             for (size_t after : {size_t{0}, size_t{3}, size_t{9}}) {
-                std::string text = "\"" + std::string(before, 'a') + special.written + std::string(after, 'b') +
-                                   "\" ident";
+                std::string text =
+                    "\"" + std::string(before, 'a') + special.written + std::string(after, 'b') + "\" ident";
                 std::string meant = std::string(before, 'a') + special.meant + std::string(after, 'b');
                 EXPECT_EQ(Tokens(lexer, text.c_str()), "str:" + meant + " id:ident <EOF>") << text;
             }
@@ -490,8 +499,8 @@ TEST(Lexer, ArbitraryBytesEndWithinTheText)
 {
     // Every short text over a small alphabet of the characters that steer the scanners
     // reaches "<EOF>" without reading past its end (checked under the sanitizers).
-    const char alphabet[] = {'"', '\'', '\\', 'u', 'x', 'D', '8', '0', '.', 'e', '-', '/', '*', '\n', ' ', 'a',
-                             '\xC3', '\xFF', '\0'};
+    const char alphabet[] = {'"', '\'', '\\', 'u',  'x', 'D', '8',    '0',    '.', 'e',
+                             '-', '/',  '*',  '\n', ' ', 'a', '\xC3', '\xFF', '\0'};
     const uint32_t size = sizeof(alphabet);
     CLexer lexer;
     uint32_t state = 12345;

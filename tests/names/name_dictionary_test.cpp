@@ -80,7 +80,8 @@ std::string Str(const char* s)
 TEST(NameDictionary, NameListLinesBreakAtAnyRunOfCrAndLf)
 {
     FakeSource source;
-    for (const char* text : {"Alpha\r\nBeta\r\n\r\n  \r\nGamma", "Alpha\nBeta\n\n  \nGamma\n", "Alpha\rBeta\r  \rGamma\r"}) {
+    for (const char* text :
+         {"Alpha\r\nBeta\r\n\r\n  \r\nGamma", "Alpha\nBeta\n\n  \nGamma\n", "Alpha\rBeta\r  \rGamma\r"}) {
         NameDictionary dictionary;
         dictionary.SetNames(text);
         dictionary.Install(source, true);
@@ -95,10 +96,16 @@ TEST(NameDictionary, NameListKeepsEveryByteOfALine)
 {
     FakeSource source;
     NameDictionary dictionary;
-    dictionary.SetNames("\xEF\xBB\xBF" "First\nSecond # not a comment\n");
+    dictionary.SetNames(
+        "\xEF\xBB\xBF"
+        "First\nSecond # not a comment\n");
     dictionary.Install(source, true);
     EXPECT_EQ(dictionary.Lookup(NameHash("First"), 0), nullptr);
-    EXPECT_EQ(Str(dictionary.Lookup(NameHash("\xEF\xBB\xBF" "First"), 0)), "\xEF\xBB\xBF" "First");
+    EXPECT_EQ(Str(dictionary.Lookup(NameHash("\xEF\xBB\xBF"
+                                             "First"),
+                                    0)),
+              "\xEF\xBB\xBF"
+              "First");
     EXPECT_EQ(Str(dictionary.Lookup(NameHash("Second # not a comment"), 0)), "Second # not a comment");
 }
 

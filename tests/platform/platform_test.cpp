@@ -87,7 +87,8 @@ TEST(Platform, FolderIdentityFollowsTheFolderNotThePath)
     uint64_t again[2] = {};
     uint64_t two[2] = {};
     ASSERT_TRUE(platform::GetFolderIdentity((root / "one").string().c_str(), one));
-    ASSERT_TRUE(platform::GetFolderIdentity((root.string() + sep + "two" + sep + ".." + sep + "one" + sep).c_str(), again));
+    ASSERT_TRUE(
+        platform::GetFolderIdentity((root.string() + sep + "two" + sep + ".." + sep + "one" + sep).c_str(), again));
     ASSERT_TRUE(platform::GetFolderIdentity((root / "two").string().c_str(), two));
     EXPECT_EQ(one[0], again[0]);
     EXPECT_EQ(one[1], again[1]);

@@ -128,8 +128,9 @@ protected:
 };
 
 // An object of cAll as gentext prints one, with the values given for some fields.
-std::string AllObject(const std::string& id, const std::string& name = "\"plain text\"", const std::string& intValue = "\"-42\"",
-                      const std::string& floatValue = "\"1.5\"", const std::string& speakers = "\"LEFT,RIGHT\"")
+std::string AllObject(const std::string& id, const std::string& name = "\"plain text\"",
+                      const std::string& intValue = "\"-42\"", const std::string& floatValue = "\"1.5\"",
+                      const std::string& speakers = "\"LEFT,RIGHT\"")
 {
     return "cAll " + id +
            " {\r\n"
@@ -138,9 +139,13 @@ std::string AllObject(const std::string& id, const std::string& name = "\"plain 
            "\tUByte = \"255\"\r\n"
            "\tShort = \"32767\"\r\n"
            "\tUShort = \"65535\"\r\n"
-           "\tInt = " + intValue + "\r\n"
+           "\tInt = " +
+           intValue +
+           "\r\n"
            "\tVarInt = \"2147483647\"\r\n"
-           "\tFloat = " + floatValue + "\r\n"
+           "\tFloat = " +
+           floatValue +
+           "\r\n"
            "\tV2 = \"-0,3.4028234663852886e38\"\r\n"
            "\tV3 = \"1E-3,2.5e+2,-7\"\r\n"
            "\tRot = \"0,0,0,1\"\r\n"
@@ -148,8 +153,12 @@ std::string AllObject(const std::string& id, const std::string& name = "\"plain 
            "\tHash = \"4294967295\"\r\n"
            "\tText = \"SOME_NAME\"\r\n"
            "\tRef = \"@12\" //External object\r\n"
-           "\tName = " + name + "\r\n"
-           "\tSpeakers = " + speakers + "\r\n"
+           "\tName = " +
+           name +
+           "\r\n"
+           "\tSpeakers = " +
+           speakers +
+           "\r\n"
            "\tInner = {\r\n"
            "\t\tA = \"-2147483648\"\r\n"
            "\t\tB = \"0.1\"\r\n"

@@ -19,7 +19,10 @@
 
 namespace {
 
-const CBuiltinTypeMap& Builtins() { return TestTypeMap(); }
+const CBuiltinTypeMap& Builtins()
+{
+    return TestTypeMap();
+}
 
 // A field with ranges that every encoding can use: integers -5 to 300 in steps of 3,
 // floats -2.5 to 10 in eighths; odd encodings unsigned.
@@ -186,7 +189,10 @@ std::vector<uint8_t> ManyObjects(uint32_t count)
     return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Used());
 }
 
-std::vector<uint8_t> ThreeObjects() { return ManyObjects(3); }
+std::vector<uint8_t> ThreeObjects()
+{
+    return ManyObjects(3);
+}
 
 struct ThreeObjectTypes {
     CTypeDatabase database;
@@ -309,8 +315,8 @@ TEST(DirectText, PartsOnThreadsJoinIntoTheWholeText)
         CDirectTextWriter writer(types.database, Builtins());
         Pieces pieces;
         bool startAgain = true;
-        ASSERT_TRUE(writer.WriteTextInParts(data.data(), data.size(), UINT64_MAX, 256, Pieces::Take, &pieces, jobs,
-                                            64, &startAgain))
+        ASSERT_TRUE(writer.WriteTextInParts(data.data(), data.size(), UINT64_MAX, 256, Pieces::Take, &pieces, jobs, 64,
+                                            &startAgain))
             << jobs;
         EXPECT_FALSE(startAgain);
         EXPECT_EQ(pieces.text, reference) << jobs;
@@ -319,8 +325,8 @@ TEST(DirectText, PartsOnThreadsJoinIntoTheWholeText)
     CDirectTextWriter writer(types.database, Builtins());
     Pieces pieces;
     bool startAgain = false;
-    EXPECT_FALSE(writer.WriteTextInParts(data.data(), data.size(), reference.size() - 1, 256, Pieces::Take, &pieces,
-                                         4, 64, &startAgain));
+    EXPECT_FALSE(writer.WriteTextInParts(data.data(), data.size(), reference.size() - 1, 256, Pieces::Take, &pieces, 4,
+                                         64, &startAgain));
 }
 
 TEST(DirectText, PartsThatFailTellWhetherToStartAgain)
@@ -345,8 +351,8 @@ TEST(DirectText, PartsThatFailTellWhetherToStartAgain)
         CDirectTextWriter writer(types.database, Builtins());
         Pieces pieces;
         bool startAgain = !c.startAgain;
-        EXPECT_FALSE(writer.WriteTextInParts(broken.data(), broken.size(), UINT64_MAX, 256, Pieces::Take, &pieces,
-                                             4, 64, &startAgain))
+        EXPECT_FALSE(writer.WriteTextInParts(broken.data(), broken.size(), UINT64_MAX, 256, Pieces::Take, &pieces, 4,
+                                             64, &startAgain))
             << c.name;
         EXPECT_EQ(startAgain, c.startAgain) << c.name;
     }

@@ -133,15 +133,16 @@ TEST_F(TextParserTest, HeaderLineOfTheTextWriter)
 
 TEST_F(TextParserTest, FieldsBecomeChildrenInTextOrder)
 {
-    ASSERT_TRUE(Parse("cItem 1 {\n"
-                      "  Label = \"a \\\"b\\\"\"\n"
-                      "  Count = \"-12\"\n"
-                      "  Tags = [ \"1\" \"2\" ]\n"
-                      "  Sub = { Value = \"3\" }\n"
-                      "  Subs = [ { Value = \"4\" } { } ]\n"
-                      "  Links = [ ]\n"
-                      "  Count = \"99\"\n"
-                      "}\n"));
+    ASSERT_TRUE(
+        Parse("cItem 1 {\n"
+              "  Label = \"a \\\"b\\\"\"\n"
+              "  Count = \"-12\"\n"
+              "  Tags = [ \"1\" \"2\" ]\n"
+              "  Sub = { Value = \"3\" }\n"
+              "  Subs = [ { Value = \"4\" } { } ]\n"
+              "  Links = [ ]\n"
+              "  Count = \"99\"\n"
+              "}\n"));
     ASSERT_EQ(objects_.Count(), 1u);
     const CValueNode* item = objects_[0];
     ASSERT_EQ(item->ChildCount(), 7u);
@@ -189,11 +190,12 @@ TEST_F(TextParserTest, FieldsBecomeChildrenInTextOrder)
 
 TEST_F(TextParserTest, InlineObjectsJoinTheListAndAreReferencedById)
 {
-    ASSERT_TRUE(Parse("cItem 1 {\n"
-                      "  Link = cFoo 7 { }\n"
-                      "  Links = [ \"@5\" cInner 'Gear' { Value = \"2\" } \"@Crate\" ]\n"
-                      "}\n"
-                      "cFoo 8 {}\n"));
+    ASSERT_TRUE(
+        Parse("cItem 1 {\n"
+              "  Link = cFoo 7 { }\n"
+              "  Links = [ \"@5\" cInner 'Gear' { Value = \"2\" } \"@Crate\" ]\n"
+              "}\n"
+              "cFoo 8 {}\n"));
     ASSERT_EQ(objects_.Count(), 4u);
     EXPECT_EQ(objects_[0]->ObjectId(), 1u);
     EXPECT_EQ(objects_[1]->ObjectId(), 7u);
@@ -224,13 +226,14 @@ TEST_F(TextParserTest, QuotedNamesStandForTypeAndFieldNames)
     AddField(odd, "it's", kHashCPointer);
     AddField(odd, "true", kHashCPointer, kUnboundedCount);
     AddField(odd, "Sub", NameHash("cInner"));
-    ASSERT_TRUE(Parse("'odd type' 1 {\n"
-                      "  'caf\\xE9' = \"5\"\n"
-                      "  'it\\'s' = 'odd type' 2 { }\n"
-                      "  'true' = [ 'cInner' 3 { 'Value' = \"4\" } \"@9\" ]\n"
-                      "  Sub = { 'Value' = \"6\" }\n"
-                      "}\n"
-                      "'odd type' /* 7 */ 'Name' { }\n"));
+    ASSERT_TRUE(
+        Parse("'odd type' 1 {\n"
+              "  'caf\\xE9' = \"5\"\n"
+              "  'it\\'s' = 'odd type' 2 { }\n"
+              "  'true' = [ 'cInner' 3 { 'Value' = \"4\" } \"@9\" ]\n"
+              "  Sub = { 'Value' = \"6\" }\n"
+              "}\n"
+              "'odd type' /* 7 */ 'Name' { }\n"));
     ASSERT_EQ(objects_.Count(), 4u);
     const uint32_t oddHash = NameHash("odd type");
     EXPECT_EQ(objects_[0]->typeHash, oddHash);
@@ -333,27 +336,34 @@ TEST_F(TextParserTest, ChangesToWhatTheTextSaysAreWarnedOf)
         const char* warnings;
     } cases[] = {
         {"cItem 1 { Count = \"5\" }", ""},
-        {"cItem 1 {\n Count = \"2.5\" }", "(1) warning: cItem::Count: \"2.5\" is stored as \"2\" (only the integer part is read).\n"},
+        {"cItem 1 {\n Count = \"2.5\" }",
+         "(1) warning: cItem::Count: \"2.5\" is stored as \"2\" (only the integer part is read).\n"},
         // An element is named by its place.
         {"cItem 1 { Tags = [\n\"1\" \"2\"\n\"-4294967297\" ] }",
          "(2) warning: cItem::Tags[2]: \"-4294967297\" is stored as \"-1\" (wrapped to 32 bits).\n"},
         {"cItem 1 { Sub = { Value = \"1e10\" } }",
          "(0) warning: cInner::Value: \"1e10\" is stored as \"1\" (only the integer part is read).\n"},
-        {"cItem 1 { Links = [ \"@-3\" ] }", "(0) warning: cItem::Links[0]: \"@-3\" is stored as \"@3\" (the sign is ignored).\n"},
+        {"cItem 1 { Links = [ \"@-3\" ] }",
+         "(0) warning: cItem::Links[0]: \"@-3\" is stored as \"@3\" (the sign is ignored).\n"},
         // A field given twice, in a nested list as well; once in each of two elements is no repeat.
-        {"cItem 1 { Count = \"1\"\n Count = \"2\" }", "(1) warning: cItem::Count is given again; the value given first is the one stored.\n"},
+        {"cItem 1 { Count = \"1\"\n Count = \"2\" }",
+         "(1) warning: cItem::Count is given again; the value given first is the one stored.\n"},
         {"cItem 1 { Subs = [ { Value = \"1\" } { Value = \"2\" } ] Sub = { Value = \"1\" Value = \"1\" } }",
          "(0) warning: cInner::Value is given again; the value given first is the one stored.\n"},
         // Zero characters: in a value, in an object's name.
-        {"cItem 1 { Label = \"a\\u0000\" }", "(0) warning: cItem::Label: \"a\\u0000\" is stored as \"a\" (\\u0000 dropped).\n"},
+        {"cItem 1 { Label = \"a\\u0000\" }",
+         "(0) warning: cItem::Label: \"a\\u0000\" is stored as \"a\" (\\u0000 dropped).\n"},
         {"cFoo 'a\\u0000' {}", "(0) warning: Object ID 'a\\u0000' is stored as 'a' (\\u0000 dropped from the name).\n"},
         {"cFoo -0 {} cFoo +7 {}", ""},
         {"cFoo\n4294967296 {}", "(1) warning: Object ID 4294967296 is stored as 0 (wrapped to 32 bits).\n"},
         // The value text's own lexer: its warnings name the value.
-        {"cItem 1 { Link = \"@'a\\\\qb'\" }", "(0) warning: cItem::Link: \"@'a\\\\qb'\": Unrecognized escape sequence.\n"},
+        {"cItem 1 { Link = \"@'a\\\\qb'\" }",
+         "(0) warning: cItem::Link: \"@'a\\\\qb'\": Unrecognized escape sequence.\n"},
         // A long value is shortened, its line breaks escaped.
-        {"cItem 1 { Count = \"1.5     \n                                                                           \" }",
-         "(0) warning: cItem::Count: \"1.5     \\n                                                                      ... "
+        {"cItem 1 { Count = \"1.5     \n                                                                           \" "
+         "}",
+         "(0) warning: cItem::Count: \"1.5     \\n                                                                     "
+         " ... "
          "is stored as \"1\" (only the integer part is read).\n"},
     };
     for (const Case& c : cases) {
@@ -376,8 +386,11 @@ TEST_F(TextParserTest, TextThatIsNotUtf8)
     } cases[] = {
         {std::string("cFoo 1 {}\n\0 cFoo 2 {}", 20), "(1) Error: Zero byte in the text; the text must be UTF-8.\n"},
         {"cFoo 1 {}\n\xFF cFoo 2 {}", "(1) Error: Byte 0xFF is not UTF-8; the text must be UTF-8.\n"},
-        {"\xFF\xFE" "c\0", "(0) Error: The text starts with a UTF-16 byte-order mark; it must be UTF-8.\n"},
-        {std::string("c\0F\0", 4), "(0) Error: The text has a zero byte at its start, as UTF-16 has; it must be UTF-8.\n"},
+        {"\xFF\xFE"
+         "c\0",
+         "(0) Error: The text starts with a UTF-16 byte-order mark; it must be UTF-8.\n"},
+        {std::string("c\0F\0", 4),
+         "(0) Error: The text has a zero byte at its start, as UTF-16 has; it must be UTF-8.\n"},
     };
     for (const Case& c : cases) {
         CStringBufferA buffer;

@@ -14,8 +14,7 @@
 namespace {
 
 // Appends a child to parent (or makes a top-level node when parent is null).
-CValueNode* Node(CValueNode* parent, uint32_t typeHash, const char* field, bool isArray = false,
-                 bool composite = false)
+CValueNode* Node(CValueNode* parent, uint32_t typeHash, const char* field, bool isArray = false, bool composite = false)
 {
     CValueNode* node = NewNode();
     const CBuiltinType* builtin = FindBuiltinType(TestTypeMap(), typeHash);
@@ -240,9 +239,7 @@ TEST(GenerateText, RefusesTreesThatDoNotFitTheirTypes)
              count->payload.children = {};
          }},
         {"element of another type",
-         [](Example& ex) {
-             FindChild(ex.objects[0], NameHash("Values"))->FirstChild()->typeHash = kHashCHash;
-         }},
+         [](Example& ex) { FindChild(ex.objects[0], NameHash("Values"))->FirstChild()->typeHash = kHashCHash; }},
         {"composite field type unknown",
          [](Example& ex) {
              CFieldDesc& inner = ex.example->fields[2];

@@ -38,14 +38,25 @@ TEST(TypeDump, ListsTypesAndFieldsWithTheirProperties)
     const CBuiltinTypeMap& builtinTypes = TestTypeMap();
     CStringBufferA out;
     DumpTypes(database, builtinTypes, out);
-    const std::string expected =
-        "cInner hash=" + Hex(NameHash("cInner")) + " signature=0x00000011 fields=1\r\n"
-        "\tEnabled hash=" + Hex(NameHash("Enabled")) + " type=cBool single encoding=0\r\n"
-        "\r\n"
-        "cOuter hash=" + Hex(NameHash("cOuter")) + " signature=0xDEADBEEF fields=4\r\n"
-        "\tLevel hash=" + Hex(NameHash("Level")) + " type=cByte array[4] encoding=1 range=0..200 step=1 unsigned\r\n"
-        "\tSpeed hash=" + Hex(NameHash("Speed")) + " type=cFloat array encoding=2 range=-5500..5500 step=0.1\r\n"
-        "\tItems hash=" + Hex(NameHash("Items")) + " type=cInner array encoding=0\r\n"
-        "\tOdd hash=" + Hex(NameHash("Odd")) + " type=0x12345678 single encoding=7\r\n";
+    const std::string expected = "cInner hash=" + Hex(NameHash("cInner")) +
+                                 " signature=0x00000011 fields=1\r\n"
+                                 "\tEnabled hash=" +
+                                 Hex(NameHash("Enabled")) +
+                                 " type=cBool single encoding=0\r\n"
+                                 "\r\n"
+                                 "cOuter hash=" +
+                                 Hex(NameHash("cOuter")) +
+                                 " signature=0xDEADBEEF fields=4\r\n"
+                                 "\tLevel hash=" +
+                                 Hex(NameHash("Level")) +
+                                 " type=cByte array[4] encoding=1 range=0..200 step=1 unsigned\r\n"
+                                 "\tSpeed hash=" +
+                                 Hex(NameHash("Speed")) +
+                                 " type=cFloat array encoding=2 range=-5500..5500 step=0.1\r\n"
+                                 "\tItems hash=" +
+                                 Hex(NameHash("Items")) +
+                                 " type=cInner array encoding=0\r\n"
+                                 "\tOdd hash=" +
+                                 Hex(NameHash("Odd")) + " type=0x12345678 single encoding=7\r\n";
     EXPECT_EQ(std::string(out.Data()), expected);
 }

@@ -40,11 +40,22 @@ TEST(FlagType, BinaryWidths)
         const char* type;
         uint32_t width;
     } cases[] = {
-        {"cArsonShaderPassIndependentOptions", 1}, {"cMotionBoneBlendFlag", 2}, {"cSaveLoadFlags", 3},
-        {"cFSCinematicWaitFlags", 4}, {"cUILockFlag", 5}, {"cArsonParticleShaderFeature", 7},
-        {"cSpeakerMask", 8}, {"cAudioDamageType", 9}, {"cGunSlotFlag", 10}, {"cAudioVolumeFlag", 11},
-        {"cBeaconFaction", 16}, {"cArsonCollisionMaterialFlag", 19}, {"cForceUpdateFlags", 20},
-        {"cBeaconType", 21}, {"cWorldPhysicsObjType", 31}, {"cAnimStateFlag", 31},
+        {"cArsonShaderPassIndependentOptions", 1},
+        {"cMotionBoneBlendFlag", 2},
+        {"cSaveLoadFlags", 3},
+        {"cFSCinematicWaitFlags", 4},
+        {"cUILockFlag", 5},
+        {"cArsonParticleShaderFeature", 7},
+        {"cSpeakerMask", 8},
+        {"cAudioDamageType", 9},
+        {"cGunSlotFlag", 10},
+        {"cAudioVolumeFlag", 11},
+        {"cBeaconFaction", 16},
+        {"cArsonCollisionMaterialFlag", 19},
+        {"cForceUpdateFlags", 20},
+        {"cBeaconType", 21},
+        {"cWorldPhysicsObjType", 31},
+        {"cAnimStateFlag", 31},
     };
     for (const auto& c : cases) {
         // Every bit set, and then some above the width that must not be written.
@@ -156,10 +167,18 @@ TEST(FlagType, NameIndex)
         const char* word;
         int64_t bits;  // -1: not found
     } cases[] = {
-        {&smallIndex, "ALPHA", 0x5},   {&smallIndex, "alpha", 0x5},   {&smallIndex, "beta", 0x2},
-        {&smallIndex, "Gamma", 0x8},   {&smallIndex, "Alph", -1},     {&smallIndex, "Alphas", -1},
-        {&smallIndex, "", -1},         {&smallIndex, "Delta", -1},    {&largeIndex, "name_0", 0x1},
-        {&largeIndex, "NAME_40", 1 << 9}, {&largeIndex, "Name_3", 0x80000008}, {&largeIndex, "NAME_70", -1},
+        {&smallIndex, "ALPHA", 0x5},
+        {&smallIndex, "alpha", 0x5},
+        {&smallIndex, "beta", 0x2},
+        {&smallIndex, "Gamma", 0x8},
+        {&smallIndex, "Alph", -1},
+        {&smallIndex, "Alphas", -1},
+        {&smallIndex, "", -1},
+        {&smallIndex, "Delta", -1},
+        {&largeIndex, "name_0", 0x1},
+        {&largeIndex, "NAME_40", 1 << 9},
+        {&largeIndex, "Name_3", 0x80000008},
+        {&largeIndex, "NAME_70", -1},
     };
     for (const auto& c : cases) {
         uint32_t bits = 0xDEADu;

@@ -9,7 +9,10 @@
 
 namespace {
 
-uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+uint32_t Bits(float value)
+{
+    return std::bit_cast<uint32_t>(value);
+}
 
 }  // namespace
 
@@ -54,8 +57,12 @@ TEST(FloatCodecs, PackedVectorComponents)
     }
     EXPECT_NEAR(std::bit_cast<float>(0x40490F0Fu), 3.1415441f, 1e-7f);
 
-    const float outside[] = {131072.0f, -1e10f, std::ldexp(1.0f, -16), 1e-40f,
-                             std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    const float outside[] = {131072.0f,
+                             -1e10f,
+                             std::ldexp(1.0f, -16),
+                             1e-40f,
+                             std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
     for (float f : outside) {
         CByteBuffer none(16);
         CBitWriter w(none);
@@ -158,8 +165,7 @@ TEST(FloatCodecs, QuantizedValuesTheWidthCannotHoldFailTheWrite)
         {{0.0f, 7.75f, 0.5f}, 7.75f},  // T = 15.75 -> 4 bits, but q rounds up to 16
         {{0.0f, 10.0f, 0.0f}, 1.0f},   // step 0
         {{0.0f, 0.0f, 0.0f}, 0.0f},    // 0 / 0
-        {{0.0f, inf, 1.0f}, 1.0f},
-        {{0.0f, 10.0f, 0.5f}, nan},
+        {{0.0f, inf, 1.0f}, 1.0f},     {{0.0f, 10.0f, 0.5f}, nan},
         {{0.0f, 3e38f, 1e-30f}, 1.0f},  // T overflows to infinity
         {{0.0f, 1e30f, 1.0f}, 1.0f},    // T finite, beyond any 64-bit integer
     };

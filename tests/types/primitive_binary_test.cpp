@@ -118,31 +118,70 @@ TEST(PrimitiveBinary, FloatForms)
         {"cAngle", MakeField(0), Floats({-2.5f}), {{32, 0xC0200000u}}, {}},
         {"cFloat", FloatRangeField(0.0f, 1.0f, 0.25f), Floats({0.5f}), {{3, 2}}, {}},
         {"cVector2", MakeField(kAnyEncoding), Floats({1.0f, -1.0f}), {{32, 0x3F800000u}, {32, 0xBF800000u}}, {}},
-        {"cVector3", MakeField(0), Floats({1.0f, 2.0f, 3.0f}), {{32, 0x3F800000u}, {32, 0x40000000u}, {32, 0x40400000u}}, {}},
+        {"cVector3",
+         MakeField(0),
+         Floats({1.0f, 2.0f, 3.0f}),
+         {{32, 0x3F800000u}, {32, 0x40000000u}, {32, 0x40400000u}},
+         {}},
         // Encoding 4: 21 + 17 + 21 bits. (0,0,0) reads back as the nearest steps.
-        {"cVector3", MakeField(4), Floats({0.0f, 0.0f, 0.0f}), {{21, 1048576}, {17, 19661}, {21, 1048576}},
+        {"cVector3",
+         MakeField(4),
+         Floats({0.0f, 0.0f, 0.0f}),
+         {{21, 1048576}, {17, 19661}, {21, 1048576}},
          {0x3B200000u, 0x3B2F0000u, 0x3B200000u}},
         // Clamped to -5500..5500 and -150..850.
-        {"cVector3", MakeField(4), Floats({9999.0f, -9999.0f, -6000.0f}), {{21, 2097151}, {17, 0}, {21, 0}},
+        {"cVector3",
+         MakeField(4),
+         Floats({9999.0f, -9999.0f, -6000.0f}),
+         {{21, 2097151}, {17, 0}, {21, 0}},
          Floats({5500.0f, -150.0f, -5500.0f})},
-        {"cVector3", MakeField(4), Floats({1.5f, 100.25f, 5500.0f}), {{21, 1048862}, {17, 32801}, {21, 2097151}},
+        {"cVector3",
+         MakeField(4),
+         Floats({1.5f, 100.25f, 5500.0f}),
+         {{21, 1048862}, {17, 32801}, {21, 2097151}},
          {0x3FC05000u, 0x42C881E2u, FloatBits(5500.0f)}},
         // NaN and infinities quantise to defined steps.
-        {"cVector3", MakeField(4), Floats({std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                           -std::numeric_limits<float>::infinity()}),
-         {{21, 0}, {17, 131071}, {21, 0}}, Floats({-5500.0f, 850.0f, -5500.0f})},
+        {"cVector3",
+         MakeField(4),
+         Floats({std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                 -std::numeric_limits<float>::infinity()}),
+         {{21, 0}, {17, 131071}, {21, 0}},
+         Floats({-5500.0f, 850.0f, -5500.0f})},
         // Encodings 5 and 6: 7 bits each; 10 is step 99, below 0.1 is step 0.
-        {"cVector3", MakeField(5), Floats({10.0f, 0.05f, 1.0f}), {{7, 99}, {7, 0}, {7, 9}}, {0x41200001u, 0x3DCCCCCDu, 0x3F800000u}},
-        {"cVector3", MakeField(6), Floats({5.55f, 0.1f, 50.0f}), {{7, 55}, {7, 0}, {7, 99}}, {0x40B33333u, 0x3DCCCCCDu, 0x41200001u}},
-        {"cVector4", MakeField(kAnyEncoding), Floats({1, 2, 3, 4}), {{32, 0x3F800000u}, {32, 0x40000000u}, {32, 0x40400000u}, {32, 0x40800000u}}, {}},
+        {"cVector3",
+         MakeField(5),
+         Floats({10.0f, 0.05f, 1.0f}),
+         {{7, 99}, {7, 0}, {7, 9}},
+         {0x41200001u, 0x3DCCCCCDu, 0x3F800000u}},
+        {"cVector3",
+         MakeField(6),
+         Floats({5.55f, 0.1f, 50.0f}),
+         {{7, 55}, {7, 0}, {7, 99}},
+         {0x40B33333u, 0x3DCCCCCDu, 0x41200001u}},
+        {"cVector4",
+         MakeField(kAnyEncoding),
+         Floats({1, 2, 3, 4}),
+         {{32, 0x3F800000u}, {32, 0x40000000u}, {32, 0x40400000u}, {32, 0x40800000u}},
+         {}},
         {"cColor", MakeField(3), Floats({0.5f, 0, 0, 1}), {{32, 0x3F000000u}, {32, 0}, {32, 0}, {32, 0x3F800000u}}, {}},
         {"cQuat", MakeField(0), Floats({0, 0, 0, 1}), {{32, 0}, {32, 0}, {32, 0}, {32, 0x3F800000u}}, {}},
         // Encoding 7: 9 bits each; 1.0 is 511 and reads back as 1.0; 0.0 is 256 and reads
         // back as about 0.00196.
-        {"cQuat", MakeField(7), Floats({1.0f, 0.0f, -1.0f, 0.5f}), {{9, 511}, {9, 256}, {9, 0}, {9, 383}},
+        {"cQuat",
+         MakeField(7),
+         Floats({1.0f, 0.0f, -1.0f, 0.5f}),
+         {{9, 511}, {9, 256}, {9, 0}, {9, 383}},
          {0x3F800000u, 0x3B004000u, 0xBF800000u, 0x3EFF7FC0u}},
-        {"cAxisAlignedBoundingBox", MakeField(kAnyEncoding), Floats({1, 2, 3, 4, 5, 6}),
-         {{32, 0x3F800000u}, {32, 0x40000000u}, {32, 0x40400000u}, {32, 0x40800000u}, {32, 0x40A00000u}, {32, 0x40C00000u}}, {}},
+        {"cAxisAlignedBoundingBox",
+         MakeField(kAnyEncoding),
+         Floats({1, 2, 3, 4, 5, 6}),
+         {{32, 0x3F800000u},
+          {32, 0x40000000u},
+          {32, 0x40400000u},
+          {32, 0x40800000u},
+          {32, 0x40A00000u},
+          {32, 0x40C00000u}},
+         {}},
     };
     for (const BinaryCase& c : cases) {
         RunCase(c);
@@ -193,8 +232,7 @@ TEST(PrimitiveBinary, ReferenceAndStringForms)
         CByteBuffer bytes;
         CBitWriter writer(bytes);
         ASSERT_TRUE(type->WriteBinary(writer, MakeField(kAnyEncoding), *value));
-        EXPECT_TRUE(HoldsFields(bytes, writer.Position(), c.bits))
-            << c.text;
+        EXPECT_TRUE(HoldsFields(bytes, writer.Position(), c.bits)) << c.text;
         NodePtr back = MakeValue("cString");
         back->SetString("old", 3);
         CBitReader reader(bytes.Data(), bytes.Used());

@@ -82,8 +82,8 @@ inline ::testing::AssertionResult HoldsFields(const CByteBuffer& bytes, uint64_t
     for (const BitField& f : fields) {
         uint32_t got = reader.ReadBits(f.width);
         if (got != f.value) {
-            return ::testing::AssertionFailure() << "field " << index << " (" << f.width << " bits) holds " << got
-                                                 << ", expected " << f.value;
+            return ::testing::AssertionFailure()
+                   << "field " << index << " (" << f.width << " bits) holds " << got << ", expected " << f.value;
         }
         ++index;
     }

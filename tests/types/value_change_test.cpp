@@ -77,8 +77,8 @@ TEST(ValueChange, WrittenPrecision)
         const char* text;
         double halfUnit;
     } cases[] = {
-        {"12", 0.5}, {"1.50", 0.005}, {"5E3", 500.0}, {"1. ", 0.5}, {"0.000", 0.0005}, {"1.5e-3", 0.00005},
-        {"2e40", 5e39}, {"1e-45", 5e-46},
+        {"12", 0.5},       {"1.50", 0.005},     {"5E3", 500.0}, {"1. ", 0.5},
+        {"0.000", 0.0005}, {"1.5e-3", 0.00005}, {"2e40", 5e39}, {"1e-45", 5e-46},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(HalfUnit(Written(c.text)), c.halfUnit) << c.text;
@@ -140,8 +140,8 @@ TEST(ValueChange, IntegerRangeRoundTrip)
         int width;
         bool isSigned;
     } cases[] = {
-        {{0, 1000, 1}, 5000, 16, true}, {{0, 100, 2}, 7, 32, true},   {{-1000, 1000, 10}, -5, 16, true},
-        {{10, 20, 1}, 3, 8, false},     {{0, 255, 2}, 255, 8, false}, {{INT32_MIN, 0, -1}, 5, 32, true},
+        {{0, 1000, 1}, 5000, 16, true}, {{0, 100, 2}, 7, 32, true},    {{-1000, 1000, 10}, -5, 16, true},
+        {{10, 20, 1}, 3, 8, false},     {{0, 255, 2}, 255, 8, false},  {{INT32_MIN, 0, -1}, 5, 32, true},
         {{5, 5, 1}, 9, 8, false},       {{-128, 127, 1}, -1, 8, true},
     };
     for (const Case& c : cases) {
@@ -177,7 +177,13 @@ TEST(ValueChange, WhatTheTypesReport)
     } cases[] = {
         {"cInt", "7", Field(), ""},
         {"cInt", "-2147483649", Field(), "2147483647 (wrapped to 32 bits)"},
-        {"cByte", "256", [] { CFieldDesc f = Field(); f.isUnsigned = true; return f; }(), "255 (clamped to 0..255)"},
+        {"cByte", "256",
+         [] {
+             CFieldDesc f = Field();
+             f.isUnsigned = true;
+             return f;
+         }(),
+         "255 (clamped to 0..255)"},
         {"cShort", "-1e2", Field(), "-1 (only the integer part is read)"},
         {"cShort", "35", IntRange(-300, 300, 10), "30 (rounded down to the field's step of 10 from -300)"},
         {"cInt", "-5", Field(kEncodingVarUInt), ""},  // refused by the writer, no change

@@ -30,22 +30,22 @@ struct CFuzzTextWorld {
 
 // genbin's loop over the text, with or without the direct path: the parser's result,
 // its messages and warnings, and (when serialized) the finished image.
-int Stream(CFuzzTextWorld& world, const CStringBufferA& text, bool direct, CStringBufferA& errors,
-           CStringBufferA& warnings, bool& serialized, CByteBuffer& image)
+EParseStep Stream(CFuzzTextWorld& world, const CStringBufferA& text, bool direct, CStringBufferA& errors,
+                  CStringBufferA& warnings, bool& serialized, CByteBuffer& image)
 {
     CObjectParser parser(world.database, world.builtins, text);
     CObjectFileWriter writer(world.database, world.builtins);
     CDirectObjectParser directParser(world.database, world.builtins);
     CObjectList objects;
     serialized = true;
-    int parsed;
+    EParseStep parsed;
     for (;;) {
         uint32_t id = 0;
         uint32_t typeHash = 0;
         if (direct && serialized && directParser.Next(parser, writer, &id, &typeHash)) {
             continue;
         }
-        if ((parsed = parser.Next(objects, errors)) <= 0) {
+        if ((parsed = parser.Next(objects, errors)) != EParseStep::kObject) {
             break;
         }
         for (uint64_t i = 0; i < objects.Count(); ++i) {
@@ -54,7 +54,7 @@ int Stream(CFuzzTextWorld& world, const CStringBufferA& text, bool direct, CStri
         objects.Clear();
         parser.TakeWarnings(warnings);
     }
-    serialized = serialized && parsed == 0 && writer.Finish(image);
+    serialized = serialized && parsed == EParseStep::kEnd && writer.Finish(image);
     return parsed;
 }
 
@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CStringBufferA directWarnings;
     bool serialized = true;
     bool directSerialized = true;
-    int parsed = Stream(world, text, false, streamErrors, streamWarnings, serialized, streamed);
-    int directParsed = Stream(world, text, true, directErrors, directWarnings, directSerialized, direct);
+    EParseStep parsed = Stream(world, text, false, streamErrors, streamWarnings, serialized, streamed);
+    EParseStep directParsed = Stream(world, text, true, directErrors, directWarnings, directSerialized, direct);
     FUZZ_CHECK(parsed == directParsed);
     FUZZ_CHECK(std::strcmp(streamErrors.Data(), directErrors.Data()) == 0);
     FUZZ_CHECK(std::strcmp(streamWarnings.Data(), directWarnings.Data()) == 0);
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // would end it) from the zero-terminated string: the same objects, messages and image.
     CStringBufferA errors;
     bool whole = ParseObjects(objects, world.database, world.builtins, text, errors);
-    FUZZ_CHECK(whole == (parsed == 0));
+    FUZZ_CHECK(whole == (parsed == EParseStep::kEnd));
     FUZZ_CHECK(std::strcmp(errors.Data(), streamErrors.Data()) == 0);
     FUZZ_CHECK(whole == (errors.Length() == 0));
     if (std::memchr(data, 0, size) == nullptr) {

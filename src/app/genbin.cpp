@@ -114,7 +114,7 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     // says, so those objects have no warnings.
     CDirectObjectParser direct(typeDatabase, builtinTypeMap);
     const bool tryDirect = !ReferencePathForced();
-    int parsed;
+    EParseStep parsed;
     for (;;) {
         uint32_t id = 0;
         uint32_t typeHash = 0;
@@ -122,7 +122,7 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
             serialized = found.Append(uint64_t{id} << 32 | typeHash);
             continue;
         }
-        if ((parsed = parser.Next(objects, parseMessage)) <= 0) {
+        if ((parsed = parser.Next(objects, parseMessage)) != EParseStep::kObject) {
             break;
         }
         for (uint64_t i = 0; i < objects.Count() && serialized; ++i) {
@@ -140,7 +140,7 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
             warnings.Clear(false);
         }
     }
-    if (parsed < 0) {
+    if (parsed == EParseStep::kError) {
         printf("Failed to load objects.\r\n");
         printf("%s\r\n", parseMessage.Data());
         return kExitFailure;

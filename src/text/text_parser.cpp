@@ -426,30 +426,29 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
     }
 }
 
-// The next top-level object, read up to its closing "}": 1 when one was read, 0 at the
-// end of the text, -1 at an error.
-int ParseNextObject(CParseContext& context)
+// The next top-level object, read up to its closing "}".
+EParseStep ParseNextObject(CParseContext& context)
 {
     CLexer& lexer = context.mainLexer;
     uint32_t t = lexer.NextToken();
     if (t == TOKEN_EOF) {
-        return 0;
+        return EParseStep::kEnd;
     }
     if (!Expect(lexer, IsName(t), "identifier", t)) {
-        return -1;
+        return EParseStep::kError;
     }
     const CCompositeType* type = nullptr;
     CValueNode* object = ParseObjectHead(context, nullptr, type);
-    return object != nullptr && ParseFields(context, *object, *type, 1) ? 1 : -1;
+    return object != nullptr && ParseFields(context, *object, *type, 1) ? EParseStep::kObject : EParseStep::kError;
 }
 
 // The objects of the whole text, up to its end.
 bool ParseTopLevel(CParseContext& context)
 {
     for (;;) {
-        int status = ParseNextObject(context);
-        if (status <= 0) {
-            return status == 0;
+        EParseStep step = ParseNextObject(context);
+        if (step != EParseStep::kObject) {
+            return step == EParseStep::kEnd;
         }
     }
 }
@@ -511,23 +510,23 @@ CObjectParser::CObjectParser(const CTypeDatabase& typeDatabase, const CBuiltinTy
     context_.mainLexer.SetSourceInPlace(text);
     context_.mainLexer.Reset();
     if (!context_.mainLexer.StartText()) {
-        status_ = -1;
+        status_ = EParseStep::kError;
     }
 }
 
-int CObjectParser::Next(CObjectList& objects, CStringBufferA& errors)
+EParseStep CObjectParser::Next(CObjectList& objects, CStringBufferA& errors)
 {
     CNodePoolHold hold;
     errors.Clear(false);
     objectLines_.Clear();
-    if (status_ > 0) {
+    if (status_ == EParseStep::kObject) {
         context_.objects = &objects;
         context_.objectLines = &objectLines_;
         status_ = ParseNextObject(context_);
         context_.objects = nullptr;
         context_.objectLines = nullptr;
     }
-    if (status_ < 0) {
+    if (status_ == EParseStep::kError) {
         errors.Assign(context_.mainLexer.MessageLog().Data());
     }
     return status_;

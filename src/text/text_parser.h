@@ -41,6 +41,9 @@ struct CParseContext {
     CValueChange change;
 };
 
+// What one call of CObjectParser::Next met: an object, the end of the text, an error.
+enum class EParseStep { kObject, kEnd, kError };
+
 // Parses a text one top-level object at a time, with the same results and messages as
 // ParseObjects, so that each object can be written and released before the next is read.
 class CObjectParser {
@@ -51,10 +54,10 @@ public:
     CObjectParser& operator=(const CObjectParser&) = delete;
 
     // Appends the next top-level object, then the inline objects it defines, to objects.
-    // 1 when an object was read, 0 at the end of the text (errors empty), -1 at the
-    // first error (errors holds the message log; objects keeps the nodes made so far).
-    // After the end or an error, every later call gives the same again.
-    int Next(CObjectList& objects, CStringBufferA& errors);
+    // kObject when an object was read, kEnd at the end of the text (errors empty), kError
+    // at the first error (errors holds the message log; objects keeps the nodes made so
+    // far). After the end or an error, every later call gives the same again.
+    EParseStep Next(CObjectList& objects, CStringBufferA& errors);
 
     // The line where each object that the last Next appended starts, in their order.
     const TArray<uint64_t>& ObjectLines() const { return objectLines_; }
@@ -66,7 +69,7 @@ public:
     // Whether objects may still follow (no end and no error met yet), where the next
     // one would be read from, and a move past objects another reader took from there:
     // to just after the "}" that closed the last of them, lines line feeds further.
-    bool Reading() const { return status_ > 0; }
+    bool Reading() const { return status_ == EParseStep::kObject; }
     const char* Position() const { return context_.mainLexer.Position(); }
     const char* End() const { return context_.mainLexer.Source().Data() + context_.mainLexer.Source().Length(); }
     void SkipRead(const char* position, uint64_t lines) { context_.mainLexer.Advance(position, lines, TOKEN_RBRACE); }
@@ -74,5 +77,5 @@ public:
 private:
     CParseContext context_;
     TArray<uint64_t> objectLines_;
-    int status_ = 1;
+    EParseStep status_ = EParseStep::kObject;
 };

@@ -19,7 +19,7 @@
 namespace {
 
 struct CConversion {
-    int parsed = 0;
+    EParseStep parsed = EParseStep::kEnd;
     std::string errors;
     std::string warnings;
     bool written = false;
@@ -88,7 +88,7 @@ protected:
                 ++result.direct;
                 continue;
             }
-            if ((result.parsed = parser.Next(objects, errors)) <= 0) {
+            if ((result.parsed = parser.Next(objects, errors)) != EParseStep::kObject) {
                 break;
             }
             for (uint64_t i = 0; i < objects.Count(); ++i) {
@@ -101,7 +101,7 @@ protected:
         result.warnings = warnings.Data();
         result.errors = errors.Data();
         CByteBuffer out;
-        result.written = result.parsed == 0 && serialized && image.Finish(out);
+        result.written = result.parsed == EParseStep::kEnd && serialized && image.Finish(out);
         if (result.written) {
             result.image.assign(reinterpret_cast<const char*>(out.Data()), out.Used());
         }

@@ -62,9 +62,9 @@ protected:
         CStringBufferA streamErrors;
         CStringBufferA streamWarnings;
         objectLines_.clear();
-        int status;
+        EParseStep status;
         uint64_t before = 0;
-        while ((status = parser.Next(streamed, streamErrors)) > 0) {
+        while ((status = parser.Next(streamed, streamErrors)) == EParseStep::kObject) {
             EXPECT_STREQ(streamErrors.Data(), "") << text;
             parser.TakeWarnings(streamWarnings);
             // One line for each object the call appended.
@@ -77,7 +77,7 @@ protected:
         if (inPlace) {
             EXPECT_STREQ(streamWarnings.Data(), warnings_.Data()) << text;
         }
-        EXPECT_EQ(status == 0, inPlace) << text;
+        EXPECT_EQ(status == EParseStep::kEnd, inPlace) << text;
         EXPECT_EQ(std::string(streamErrors.Data()), errors_.Data()) << text;
         EXPECT_EQ(parser.Next(streamed, streamErrors), status) << "the end or the error stays: " << text;
         EXPECT_EQ(std::string(streamErrors.Data()), errors_.Data()) << text;
@@ -401,7 +401,7 @@ TEST_F(TextParserTest, TextThatIsNotUtf8)
         CObjectParser parser(database_, builtins_, buffer);
         CObjectList streamed;
         CStringBufferA streamErrors;
-        while (parser.Next(streamed, streamErrors) > 0) {
+        while (parser.Next(streamed, streamErrors) == EParseStep::kObject) {
         }
         EXPECT_STREQ(streamErrors.Data(), c.errors) << c.text;
     }

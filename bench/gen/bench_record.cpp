@@ -105,10 +105,10 @@ void MakeBenchRecord(CRng& rng, uint64_t index, CBenchRecord& record)
     }
 }
 
-const std::vector<CTypeSpec>& BenchRecordTypes()
+const std::vector<CTypeModel>& BenchRecordTypes()
 {
-    static const std::vector<CTypeSpec> types = [] {
-        CTypeSpec record = MakeType("cBenchRecord", 0x4BE7C001u);
+    static const std::vector<CTypeModel> types = [] {
+        CTypeModel record = MakeType("cBenchRecord", 0x4BE7C001u);
         record.fields.push_back(MakeField("Id", "cInt"));
         record.fields.push_back(MakeField("Pos", "cVector3"));
         record.fields.push_back(MakeField("Rot", "cQuat"));
@@ -119,10 +119,10 @@ const std::vector<CTypeSpec>& BenchRecordTypes()
         record.fields.push_back(MakeField("Ref", "cPointer"));
         record.fields.push_back(MakeField("Inner", "cBenchInner"));
         record.fields.push_back(MakeField("Values", "cInt", 6));
-        CTypeSpec inner = MakeType("cBenchInner", 0x4BE7C002u);
+        CTypeModel inner = MakeType("cBenchInner", 0x4BE7C002u);
         inner.fields.push_back(MakeField("A", "cInt"));
         inner.fields.push_back(MakeField("B", "cFloat"));
-        return std::vector<CTypeSpec>{record, inner};
+        return std::vector<CTypeModel>{record, inner};
     }();
     return types;
 }

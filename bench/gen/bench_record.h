@@ -36,7 +36,7 @@ void MakeBenchRecord(CRng& rng, uint64_t index, CBenchRecord& record);
 
 // The composite types of the record, in the order an object file's table lists them:
 // cBenchRecord, then cBenchInner.
-const std::vector<CTypeSpec>& BenchRecordTypes();
+const std::vector<CTypeModel>& BenchRecordTypes();
 // One object: type hash, object ID, then the fields, every encoding raw.
 void WriteBenchObject(CBitSink& sink, const CBenchRecord& record);
 // The object's text form as gentext writes it when no name dictionary is present.

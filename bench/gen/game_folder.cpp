@@ -55,14 +55,14 @@ uint32_t PickNested(CRng& rng, uint32_t index)
 }
 
 struct CPool {
-    std::vector<CTypeSpec> primary;
-    std::vector<CTypeSpec> variant;                  // empty name: no second definition
+    std::vector<CTypeModel> primary;
+    std::vector<CTypeModel> variant;                 // empty name: no second definition
     std::unordered_map<uint32_t, uint32_t> indexOf;  // name hash to pool index
 };
 
-CFieldSpec RandomBuiltinField(CRng& rng, const std::string& name)
+CFieldModel RandomBuiltinField(CRng& rng, const std::string& name)
 {
-    CFieldSpec field = MakeField(name, "cInt");
+    CFieldModel field = MakeField(name, "cInt");
     ChooseBuiltinField(rng, field);
     const uint32_t roll = rng.Below(100);
     if (roll < 8) {
@@ -86,7 +86,7 @@ CPool MakePool(CRng& rng)
         }
     }
     for (uint32_t index = 0; index < kPoolSize; ++index) {
-        CTypeSpec& type = pool.primary[index];
+        CTypeModel& type = pool.primary[index];
         const uint32_t fieldCount = 2 + rng.Below(10);
         uint32_t nested = LevelOf(index) == 0 ? 0 : 1 + rng.Below(3);
         std::set<std::string> fieldNames;
@@ -110,7 +110,7 @@ CPool MakePool(CRng& rng)
         if (!rng.Percent(25)) {
             continue;
         }
-        CTypeSpec other = pool.primary[i];
+        CTypeModel other = pool.primary[i];
         other.signature ^= 0x00010000u + rng.Below(0xFFFF);
         if (other.fields.size() > 2 && rng.Percent(30)) {
             other.fields.pop_back();
@@ -125,9 +125,9 @@ CPool MakePool(CRng& rng)
 struct CFileTypes {
     const CPool* pool;
     bool useVariants;
-    const CTypeSpec& Get(uint32_t index) const
+    const CTypeModel& Get(uint32_t index) const
     {
-        const CTypeSpec& variant = pool->variant[index];
+        const CTypeModel& variant = pool->variant[index];
         return (useVariants && !variant.name.empty()) ? variant : pool->primary[index];
     }
 };
@@ -146,7 +146,7 @@ void CollectTypes(const CFileTypes& types, uint32_t index, std::vector<uint32_t>
     }
     seen[index] = true;
     order.push_back(index);
-    for (const CFieldSpec& field : types.Get(index).fields) {
+    for (const CFieldModel& field : types.Get(index).fields) {
         if (!IsKnownBuiltin(field.typeHash)) {
             CollectTypes(types, PoolIndexOf(*types.pool, field.typeHash), order, seen);
         }
@@ -155,7 +155,7 @@ void CollectTypes(const CFileTypes& types, uint32_t index, std::vector<uint32_t>
 
 void WriteCompositeValue(CBitSink& sink, const CFileTypes& types, uint32_t index, CRng& rng)
 {
-    for (const CFieldSpec& field : types.Get(index).fields) {
+    for (const CFieldModel& field : types.Get(index).fields) {
         const bool builtin = IsKnownBuiltin(field.typeHash);
         uint32_t count = 1;
         if (field.maxCount != 0) {
@@ -204,7 +204,7 @@ bool WriteGameFolder(const CGameFolderOptions& options, CGameFolderStats& stats)
     const CPool pool = MakePool(rng);
     stats = CGameFolderStats();
     stats.poolTypes = kPoolSize;
-    for (const CTypeSpec& variant : pool.variant) {
+    for (const CTypeModel& variant : pool.variant) {
         stats.redefinedTypes += variant.name.empty() ? 0 : 1;
     }
 
@@ -256,7 +256,7 @@ bool WriteGameFolder(const CGameFolderOptions& options, CGameFolderStats& stats)
             for (uint32_t index : objects) {
                 CollectTypes(types, index, order, seen);
             }
-            std::vector<const CTypeSpec*> table;
+            std::vector<const CTypeModel*> table;
             for (uint32_t index : order) {
                 table.push_back(&types.Get(index));
             }

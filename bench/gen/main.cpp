@@ -97,8 +97,8 @@ int RunRecords(const COptions& options)
         return 1;
     }
 
-    const std::vector<CTypeSpec>& types = BenchRecordTypes();
-    const std::vector<const CTypeSpec*> table = {&types[0], &types[1]};
+    const std::vector<CTypeModel>& types = BenchRecordTypes();
+    const std::vector<const CTypeModel*> table = {&types[0], &types[1]};
     CBitSink sink(bin);
     WriteObjectFileHeader(sink);
     WriteTypeTable(sink, table);
@@ -200,9 +200,9 @@ int RunSelfTest()
     ok = Expect(NameHash("cPointer") == 0xADE538BAu, "hash of cPointer") && ok;
     ok = Expect(NameHash(std::string(1, '\xE9')) == 0xFFFFFFE9u, "hash of a high byte") && ok;
 
-    CTypeSpec a = MakeType("cA", 0);
+    CTypeModel a = MakeType("cA", 0);
     a.fields.push_back(MakeField("x", "cInt"));
-    const std::vector<const CTypeSpec*> table = {&a};
+    const std::vector<const CTypeModel*> table = {&a};
     CBitSink sink;
     WriteObjectFileHeader(sink);
     WriteTypeTable(sink, table);

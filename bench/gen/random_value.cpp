@@ -60,32 +60,32 @@ const CBuiltin* FindBuiltin(uint32_t typeHash)
 }
 
 // Encoding 1: q takes the bit length of (max - min) / step + step / 2 bits.
-uint32_t IntRangeBits(const CFieldSpec& field)
+uint32_t IntRangeBits(const CFieldModel& field)
 {
     const int32_t span = static_cast<int32_t>(field.intMaximum) - field.intMinimum;
     const int32_t step = static_cast<int32_t>(field.intStep);
     return BitLengthOf(static_cast<uint32_t>(span / step + step / 2));
 }
 
-uint32_t IntRangeSteps(const CFieldSpec& field)
+uint32_t IntRangeSteps(const CFieldModel& field)
 {
     return static_cast<uint32_t>((static_cast<int32_t>(field.intMaximum) - field.intMinimum) /
                                  static_cast<int32_t>(field.intStep));
 }
 
 // Encoding 2: q takes the bit length of (max - min) / step + step x 0.5, in floats.
-uint32_t FloatRangeBits(const CFieldSpec& field)
+uint32_t FloatRangeBits(const CFieldModel& field)
 {
     const float t = (field.floatMaximum - field.floatMinimum) / field.floatStep + field.floatStep * 0.5f;
     return BitLengthOf(static_cast<uint32_t>(t));
 }
 
-uint32_t FloatRangeSteps(const CFieldSpec& field)
+uint32_t FloatRangeSteps(const CFieldModel& field)
 {
     return static_cast<uint32_t>((field.floatMaximum - field.floatMinimum) / field.floatStep);
 }
 
-void SetIntRange(CFieldSpec& field, int32_t minimum, uint32_t maximum, uint32_t step)
+void SetIntRange(CFieldModel& field, int32_t minimum, uint32_t maximum, uint32_t step)
 {
     field.encoding = 1;
     field.intMinimum = minimum;
@@ -93,7 +93,7 @@ void SetIntRange(CFieldSpec& field, int32_t minimum, uint32_t maximum, uint32_t 
     field.intStep = step;
 }
 
-void SetFloatRange(CFieldSpec& field, float minimum, float maximum, float step)
+void SetFloatRange(CFieldModel& field, float minimum, float maximum, float step)
 {
     field.encoding = 2;
     field.floatMinimum = minimum;
@@ -120,7 +120,7 @@ bool IsKnownBuiltin(uint32_t typeHash)
     return FindBuiltin(typeHash) != nullptr;
 }
 
-void ChooseBuiltinField(CRng& rng, CFieldSpec& field)
+void ChooseBuiltinField(CRng& rng, CFieldModel& field)
 {
     uint32_t total = 0;
     for (const CBuiltin& builtin : kBuiltins) {
@@ -177,7 +177,7 @@ void ChooseBuiltinField(CRng& rng, CFieldSpec& field)
     }
 }
 
-bool WriteRandomBuiltin(CBitSink& sink, const CFieldSpec& field, CRng& rng)
+bool WriteRandomBuiltin(CBitSink& sink, const CFieldModel& field, CRng& rng)
 {
     const CBuiltin* builtin = FindBuiltin(field.typeHash);
     if (builtin == nullptr) {

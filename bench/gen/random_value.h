@@ -10,9 +10,9 @@
 #include "type_model.h"
 
 // Gives the field a random built-in type, encoding and range; name and count stay.
-void ChooseBuiltinField(CRng& rng, CFieldSpec& field);
+void ChooseBuiltinField(CRng& rng, CFieldModel& field);
 // True when the hash names one of the built-in types this file writes.
 bool IsKnownBuiltin(uint32_t typeHash);
 // One random value of the field's built-in type in its encoding; false for a type or
 // encoding it does not know.
-bool WriteRandomBuiltin(CBitSink& sink, const CFieldSpec& field, CRng& rng);
+bool WriteRandomBuiltin(CBitSink& sink, const CFieldModel& field, CRng& rng);

@@ -10,9 +10,9 @@ uint32_t NameHash(const std::string& name)
     return h;
 }
 
-CFieldSpec MakeField(const std::string& name, const std::string& typeName, uint32_t maxCount)
+CFieldModel MakeField(const std::string& name, const std::string& typeName, uint32_t maxCount)
 {
-    CFieldSpec field;
+    CFieldModel field;
     field.name = name;
     field.nameHash = NameHash(name);
     field.typeHash = NameHash(typeName);
@@ -20,9 +20,9 @@ CFieldSpec MakeField(const std::string& name, const std::string& typeName, uint3
     return field;
 }
 
-CTypeSpec MakeType(const std::string& name, uint32_t signature)
+CTypeModel MakeType(const std::string& name, uint32_t signature)
 {
-    CTypeSpec type;
+    CTypeModel type;
     type.name = name;
     type.nameHash = NameHash(name);
     type.signature = signature;
@@ -31,7 +31,7 @@ CTypeSpec MakeType(const std::string& name, uint32_t signature)
 
 namespace {
 
-void WriteFieldEntry(CBitSink& sink, const CFieldSpec& field)
+void WriteFieldEntry(CBitSink& sink, const CFieldModel& field)
 {
     sink.WriteString(field.name.data(), static_cast<uint32_t>(field.name.size()));
     sink.WriteBits(field.nameHash, 32);
@@ -56,47 +56,47 @@ void WriteFieldEntry(CBitSink& sink, const CFieldSpec& field)
 
 }  // namespace
 
-void WriteTypeEntry(CBitSink& sink, const CTypeSpec& type)
+void WriteTypeEntry(CBitSink& sink, const CTypeModel& type)
 {
     sink.WriteString(type.name.data(), static_cast<uint32_t>(type.name.size()));
     sink.WriteBits(type.nameHash, 32);
     sink.WriteBits(type.signature, 32);
     sink.WriteBits(static_cast<uint32_t>(type.fields.size()), 32);
-    for (const CFieldSpec& field : type.fields) {
+    for (const CFieldModel& field : type.fields) {
         WriteFieldEntry(sink, field);
     }
 }
 
-void WriteTypeTable(CBitSink& sink, const std::vector<const CTypeSpec*>& types)
+void WriteTypeTable(CBitSink& sink, const std::vector<const CTypeModel*>& types)
 {
     sink.WriteBits(static_cast<uint32_t>(types.size()), 32);
-    for (const CTypeSpec* type : types) {
+    for (const CTypeModel* type : types) {
         WriteTypeEntry(sink, *type);
     }
     sink.PadToByte();
 }
 
-std::vector<CTypeSpec> SupplementaryTypes()
+std::vector<CTypeModel> SupplementaryTypes()
 {
-    std::vector<CTypeSpec> types;
-    CTypeSpec pair = MakeType("cCommandEventPair", 0x59BB8F5Du);
+    std::vector<CTypeModel> types;
+    CTypeModel pair = MakeType("cCommandEventPair", 0x59BB8F5Du);
     pair.fields.push_back(MakeField("Logic", "cPointer"));
     pair.fields.push_back(MakeField("EventToFire", "cPointer"));
     types.push_back(pair);
-    CTypeSpec ragdoll = MakeType("cRagdollPartialControllerEntry", 0xFAC1E6B6u);
+    CTypeModel ragdoll = MakeType("cRagdollPartialControllerEntry", 0xFAC1E6B6u);
     ragdoll.fields.push_back(MakeField("RagdollPartialController", "cPointer"));
     ragdoll.fields.push_back(MakeField("RagdollBone", "cPointer"));
     types.push_back(ragdoll);
     return types;
 }
 
-std::vector<uint8_t> TypeLibraryImage(const std::vector<const CTypeSpec*>& types)
+std::vector<uint8_t> TypeLibraryImage(const std::vector<const CTypeModel*>& types)
 {
-    static const std::vector<CTypeSpec> supplementary = SupplementaryTypes();
-    std::vector<const CTypeSpec*> all = types;
-    for (const CTypeSpec& extra : supplementary) {
+    static const std::vector<CTypeModel> supplementary = SupplementaryTypes();
+    std::vector<const CTypeModel*> all = types;
+    for (const CTypeModel& extra : supplementary) {
         bool present = false;
-        for (const CTypeSpec* type : types) {
+        for (const CTypeModel* type : types) {
             present = present || type->nameHash == extra.nameHash;
         }
         if (!present) {

@@ -13,7 +13,7 @@ uint32_t NameHash(const std::string& name);
 
 constexpr uint32_t kUnboundedCount = 0xFFFFFFFFu;
 
-struct CFieldSpec {
+struct CFieldModel {
     std::string name;
     uint32_t nameHash = 0;
     uint32_t typeHash = 0;
@@ -27,27 +27,27 @@ struct CFieldSpec {
     float floatStep = 0.0f;
 };
 
-struct CTypeSpec {
+struct CTypeModel {
     std::string name;
     uint32_t nameHash = 0;
     uint32_t signature = 0;
-    std::vector<CFieldSpec> fields;
+    std::vector<CFieldModel> fields;
 };
 
 // A field of the named built-in or composite type; the hashes follow from the names.
-CFieldSpec MakeField(const std::string& name, const std::string& typeName, uint32_t maxCount = 0);
-CTypeSpec MakeType(const std::string& name, uint32_t signature);
+CFieldModel MakeField(const std::string& name, const std::string& typeName, uint32_t maxCount = 0);
+CTypeModel MakeType(const std::string& name, uint32_t signature);
 
 // One type entry: name, name hash, signature, field count, field entries.
-void WriteTypeEntry(CBitSink& sink, const CTypeSpec& type);
+void WriteTypeEntry(CBitSink& sink, const CTypeModel& type);
 // The 32-bit type count, the entries, and zero bits to the next byte boundary.
-void WriteTypeTable(CBitSink& sink, const std::vector<const CTypeSpec*>& types);
+void WriteTypeTable(CBitSink& sink, const std::vector<const CTypeModel*>& types);
 
 // The two types the tool adds to every library when no scanned file defines them.
-std::vector<CTypeSpec> SupplementaryTypes();
+std::vector<CTypeModel> SupplementaryTypes();
 // "BILT" and the table of the given types followed by the supplementary ones that are
 // absent: the library that buildtlib makes from files holding exactly these types.
-std::vector<uint8_t> TypeLibraryImage(const std::vector<const CTypeSpec*>& types);
+std::vector<uint8_t> TypeLibraryImage(const std::vector<const CTypeModel*>& types);
 
 // The 8-byte object file header: four zero bytes and "v002".
 void WriteObjectFileHeader(CBitSink& sink);

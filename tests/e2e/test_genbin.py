@@ -12,9 +12,9 @@ LIB_BAD = b"Failed to parse VLM.tl, try rebuilding it with -buildtlib <VLM insta
 SERIALIZE_FAILED = b"Failed to serialize objects.\r\n"
 
 
-def type_table(specs):
-    """specs: (name, [(field name, type name, maximum count)]) with raw encodings."""
-    return vf.type_table(vf.types_from_specs(specs))
+def type_table(layouts):
+    """layouts: (name, [(field name, type name, maximum count)]) with raw encodings."""
+    return vf.type_table(vf.types_from_layouts(layouts))
 
 
 TYPES = [

@@ -22,7 +22,7 @@ type_table(types) -> bytes             the type table of the types, in the given
 object_data(objects) -> bytes          the objects' bit stream, padded to a whole byte
 object_file(types, objects) -> bytes   header 00 00 00 00 "v002" + table + object data
 type_library(types) -> bytes           "BILT" + table
-types_from_specs(specs) -> [CompositeType]
+types_from_layouts(layouts) -> [CompositeType]
                                        types from (name, [(field, type name, count)])
 string_table(entries) -> bytes         a string table file; entries: [(key, bytes)] or,
                                        for malformed tables, build the bytes yourself
@@ -837,12 +837,12 @@ def type_library(types):
     return LIBRARY_MAGIC + type_table(types)
 
 
-def types_from_specs(specs):
+def types_from_layouts(layouts):
     """Composite types from (name, [(field name, type name, maximum count)]) with raw
-    encodings: a field's type is a type of the specs, else a built-in type, else a type
+    encodings: a field's type is a type of the layouts, else a built-in type, else a type
     known only by the hash of its name."""
-    types = {name: CompositeType(name) for name, _ in specs}
-    for name, fields in specs:
+    types = {name: CompositeType(name) for name, _ in layouts}
+    for name, fields in layouts:
         for field_name, type_name, count in fields:
             if type_name in types:
                 types[name].add(Field(field_name, types[type_name], count))
@@ -850,7 +850,7 @@ def types_from_specs(specs):
                 types[name].add(Field(field_name, type_name, count))
             else:
                 types[name].add(Field(field_name, "cInt", count, type_hash=name_hash(type_name)))
-    return [types[name] for name, _ in specs]
+    return [types[name] for name, _ in layouts]
 
 
 def string_table(entries):

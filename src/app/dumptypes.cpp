@@ -41,11 +41,7 @@ int RunDumpTypes(int argc, char** argv, const char* exeFolder)
     }
     const char* input = argv[0];
     CStringBufferA output;
-    if (argc >= 2) {
-        output.Assign(argv[1]);
-    } else {
-        DeriveOutputName(input, ".bin", ".txt", output);
-    }
+    ChooseOutputName(argc, argv, ".bin", ".txt", output);
     PrepareOutput(output.Data());
     CByteBuffer file(8192);
     if (!LoadFile(input, file)) {

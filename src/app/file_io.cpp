@@ -424,3 +424,12 @@ void DeriveOutputName(const char* input, const char* oldSuffix, const char* newS
     output.Assign(input, length);
     output.Append(newSuffix);
 }
+
+void ChooseOutputName(int argc, char** argv, const char* oldSuffix, const char* newSuffix, CStringBufferA& output)
+{
+    if (argc >= 2) {
+        output.Assign(argv[1]);
+    } else {
+        DeriveOutputName(argv[0], oldSuffix, newSuffix, output);
+    }
+}

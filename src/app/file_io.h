@@ -138,6 +138,9 @@ void NormalizePath(const char* source, CStringBufferA& destination);
 // are exactly oldSuffix (case matters), otherwise input with newSuffix appended; "-"
 // (standard input) gives "-" (standard output).
 void DeriveOutputName(const char* input, const char* oldSuffix, const char* newSuffix, CStringBufferA& output);
+// The output of a command whose arguments start with the input: the argument after it when
+// there is one, else the default output name.
+void ChooseOutputName(int argc, char** argv, const char* oldSuffix, const char* newSuffix, CStringBufferA& output);
 
 // destination = folder, the platform's separator, name.
 void JoinPath(const char* folder, const char* name, CStringBufferA& destination);

@@ -60,11 +60,7 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     // Declared in the order of creation, so that they are released in reverse: the
     // objects before the dictionary that may name them, everything before the types.
     TStringBufferA<260> outputName;
-    if (argc >= 2) {
-        outputName.Assign(argv[1]);
-    } else {
-        DeriveOutputName(input, ".txt", ".bin", outputName);
-    }
+    ChooseOutputName(argc, argv, ".txt", ".bin", outputName);
     PrepareOutput(outputName.Data());
     CStringBufferA text;
     CByteBuffer output(8192);

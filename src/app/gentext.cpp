@@ -284,11 +284,7 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
                                    exeFolder);
     }
     CStringBufferA output;
-    if (argc >= 2) {
-        output.Assign(argv[1]);
-    } else {
-        DeriveOutputName(input, ".bin", ".txt", output);
-    }
+    ChooseOutputName(argc, argv, ".bin", ".txt", output);
     PrepareOutput(output.Data());
     CInputFile file;
     if (!file.Load(input)) {

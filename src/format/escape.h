@@ -77,3 +77,27 @@ inline void AppendName(CStringBufferA& out, const char* name, uint64_t length)
         AppendExtendedIdentifier(out, name, length);
     }
 }
+
+// The character a backslash and c stand for, for the escapes that stand for one ASCII
+// character (\" \' \\ \b \f \n \r \t); -1 for every other c.
+inline int32_t SimpleEscape(int32_t c)
+{
+    switch (c) {
+    case '"':
+    case '\'':
+    case '\\':
+        return c;
+    case 'b':
+        return 8;
+    case 'f':
+        return 12;
+    case 'n':
+        return 10;
+    case 'r':
+        return 13;
+    case 't':
+        return 9;
+    default:
+        return -1;
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "base/decimal.h"
 #include "base/utf8.h"
+#include "format/escape.h"
 
 namespace {
 
@@ -498,21 +499,11 @@ int32_t CLexer::ScanEscape(int* status, bool* rawByte)
     *status = 1;
     *rawByte = false;
     int32_t e = ReadChar(true);
+    int32_t simple = SimpleEscape(e);
+    if (simple >= 0) {
+        return simple;
+    }
     switch (e) {
-    case '"':
-    case '\'':
-    case '\\':
-        return e;
-    case 'b':
-        return 8;
-    case 'f':
-        return 12;
-    case 'n':
-        return 10;
-    case 'r':
-        return 13;
-    case 't':
-        return 9;
     case 'x': {
         // Two hexadecimal digits: one byte as it is, which need not be UTF-8.
         int32_t high = HexValue(ReadChar(false));

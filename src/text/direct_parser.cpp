@@ -249,30 +249,6 @@ bool HasQuotedStop(const char* p, char closing)
     return ((control | isQuote | isBackslash | isHigh) & kHighs) != 0;
 }
 
-// The character a backslash and c stand for, for the escapes that stand for one ASCII
-// character; -1 for the others, which the direct path leaves to the lexer.
-int SimpleEscape(char c)
-{
-    switch (c) {
-    case '"':
-    case '\'':
-    case '\\':
-        return c;
-    case 'b':
-        return 8;
-    case 'f':
-        return 12;
-    case 'n':
-        return 10;
-    case 'r':
-        return 13;
-    case 't':
-        return 9;
-    default:
-        return -1;
-    }
-}
-
 // The quoted content [p, end) with its simple escapes resolved, into text.
 void ResolveSimpleEscapes(const char* p, const char* end, CStringBufferA& text)
 {

@@ -5,6 +5,7 @@ import os
 import re
 import shlex
 import shutil
+import sys
 import subprocess
 import tempfile
 import time
@@ -98,10 +99,18 @@ class Tool:
                 process.kill()
                 process.communicate()
                 raise
-            # wine lost its server before the program wrote anything: run it again.
-            if self.runner and not out and any(m in err for m in _WINE_SERVER_LOST) and attempt < 2:
-                time.sleep(1)
-                continue
+            # wine lost its server before the program wrote anything: run it again. Now and
+            # then, on a loaded machine, wine also ends a run with status 1 and nothing on
+            # either stream; the tool itself never fails without a line on one of them, so
+            # such a run is wine's and is run again too (a fault of the tool repeats).
+            if self.runner and not out and attempt < 2:
+                lost = any(m in err for m in _WINE_SERVER_LOST)
+                silent = process.returncode != 0 and not err
+                if lost or silent:
+                    sys.stderr.write("e2e: wine ended %r without output (status %d); run again\n"
+                                     % (command[-3:], process.returncode))
+                    time.sleep(1)
+                    continue
             break
         if self.runner:
             err = _drop_foreign_wine_faults(err)

@@ -137,11 +137,25 @@ void WriteToFile(void* context, const char* text, uint64_t length)
     static_cast<CFileWriter*>(context)->Write(text, length);
 }
 
+// Says on standard error that another program cut the input short while it was read.
+void ReportInputCut(const char* input)
+{
+    CStringBufferA line;
+    line.Format("\"%s\" was cut short while it was read.\n", input);
+    platform::WriteError(line.Data());
+}
+
 // The end of a conversion whose text is complete: the input released (the output may
 // replace it), the output replaced, and the result line.
 int FinishOutput(CInputFile& file, CFileWriter& outputFile, const CStringBufferA& output)
 {
-    file.Release();
+    if (!file.Release()) {
+        // Another program cut the input short while it was read: the text was made of
+        // bytes that are not the file's, and the output is left as it was.
+        printf("Failed to load \"%s\".\r\n", file.Name());
+        ReportInputCut(file.Name());
+        return kExitFailure;
+    }
     if (!outputFile.Finish()) {
         printf("Failed to write \"%s\".\r\n", output.Data());
         ReportOutputFailure(output.Data(), outputFile.Failure());
@@ -294,11 +308,16 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     // The direct path may give up after part of its text is out: it writes only where the
     // output goes through a temporary file (a file on disk, or none yet), never straight
     // into standard output, a device or a pipe.
+    int result = kUseReferencePath;
     if (!ReferencePathForced() && !IsStandardStream(output.Data()) && platform::IsFileOrAbsent(output.Data())) {
-        int result = ConvertDirect(file, output, lossless, jobs, exeFolder);
-        if (result != kUseReferencePath) {
-            return result;
-        }
+        result = ConvertDirect(file, output, lossless, jobs, exeFolder);
     }
-    return ConvertReference(file, output, lossless, exeFolder);
+    if (result == kUseReferencePath) {
+        result = ConvertReference(file, output, lossless, exeFolder);
+    }
+    // A failure met in bytes that were cut short under the tool: the reason goes with it.
+    if (result != kExitSuccess && !file.Release()) {
+        ReportInputCut(file.Name());
+    }
+    return result;
 }

@@ -82,14 +82,19 @@ bool IntegerKept(const CWrittenNumber& written, int64_t stored)
 
 namespace {
 
-// The distance from the float's magnitude to the next larger float.
+// The distance from the float's magnitude to the next larger float; for the largest
+// float, whose next is infinity, the distance to the one below it.
 double FloatStep(double magnitude)
 {
     float f = DoubleToFloat(std::fabs(magnitude));
     if (!std::isfinite(f)) {
         return 0.0;
     }
-    return static_cast<double>(std::nextafter(f, INFINITY)) - static_cast<double>(f);
+    float next = std::nextafter(f, INFINITY);
+    if (!std::isfinite(next)) {
+        return static_cast<double>(f) - static_cast<double>(std::nextafter(f, 0.0f));
+    }
+    return static_cast<double>(next) - static_cast<double>(f);
 }
 
 }  // namespace

@@ -201,6 +201,11 @@ WARNING_CASES = [
      b"1.5"),
     (b"scale", b"12", b'cLoud::scale: "12" is stored as "10" (clamped to the field\'s range 0..10).', b"10"),
     (b"scale", b"INF", b'cLoud::scale: "INF" is stored as "10" (clamped to the field\'s range 0..10).', b"10"),
+    # The largest floats: the float step beyond them is no step at all.
+    (b"scale", b"3.4028235e38", b'cLoud::scale: "3.4028235e38" is stored as "10" (clamped to the field\'s range '
+     b'0..10).', b"10"),
+    (b"scale", b"-3.4028235e38", b'cLoud::scale: "-3.4028235e38" is stored as "0" (clamped to the field\'s range '
+     b'0..10).', b"0"),
     (b"faction", b"PLAYER,BOGUS",
      b'cLoud::faction: "PLAYER,BOGUS" is stored as "PLAYER" (unknown flag name BOGUS dropped).', b"PLAYER"),
     (b"faction", b"X,PLAYER,Y", b'cLoud::faction: "X,PLAYER,Y" is stored as "PLAYER" (unknown flag names X, Y '

@@ -192,6 +192,8 @@ WARNING_CASES = [
     (b"i", b"2147483648", b'cLoud::i: "2147483648" is stored as "-2147483648" (wrapped to 32 bits).', None),
     (b"i", b"1.9", b'cLoud::i: "1.9" is stored as "1" (only the integer part is read).', b"1"),
     (b"i", b"1e3", b'cLoud::i: "1e3" is stored as "1" (only the integer part is read).', b"1"),
+    # Not zero, though too small for a double.
+    (b"i", b"0.1e-400", b'cLoud::i: "0.1e-400" is stored as "0" (only the integer part is read).', b"0"),
     (b"s", b"40000", b'cLoud::s: "40000" is stored as "32767" (clamped to -32768..32767).', b"32767"),
     (b"b", b"-300", b'cLoud::b: "-300" is stored as "-128" (clamped to -128..127).', b"-128"),
     (b"f", b"1e39", b'cLoud::f: "1e39" is stored as "INF" (beyond float range).', b"INF"),
@@ -201,6 +203,8 @@ WARNING_CASES = [
      b"1.5"),
     (b"scale", b"12", b'cLoud::scale: "12" is stored as "10" (clamped to the field\'s range 0..10).', b"10"),
     (b"scale", b"INF", b'cLoud::scale: "INF" is stored as "10" (clamped to the field\'s range 0..10).', b"10"),
+    (b"scale", b"1e-400", b'cLoud::scale: "1e-400" is stored as "0" (rounded to the field\'s step of 0.5 from 0).',
+     b"0"),
     # The largest floats: the float step beyond them is no step at all.
     (b"scale", b"3.4028235e38", b'cLoud::scale: "3.4028235e38" is stored as "10" (clamped to the field\'s range '
      b'0..10).', b"10"),

@@ -9,6 +9,12 @@
 #include "format/bit_stream.h"
 #include "data/type_table.h"
 
+// One composite type on the type walk's path and the next of its fields to visit.
+struct CCollectFrame {
+    const CCompositeType* type;
+    uint64_t nextField;
+};
+
 namespace {
 
 // Images are built in a block this large from the start, so ordinary files never move.
@@ -18,7 +24,6 @@ constexpr uint64_t kInitialImageSize = uint64_t{16} << 20;
 constexpr uint64_t kMaxElementCount = 0x7FFFFFFF;
 
 using CTypeSet = THashMap<uint32_t>;
-using CCollectFrame = CObjectFileWriter::CCollectFrame;
 
 // Decides what the walk does at type hash h: nothing for storage classes, built-in types
 // and types already collected (type stays null); records a database type and returns it
@@ -194,6 +199,8 @@ CObjectFileWriter::CObjectFileWriter(const CTypeDatabase& typeDatabase, const CB
         failed_ = true;
     }
 }
+
+CObjectFileWriter::~CObjectFileWriter() = default;
 
 bool CObjectFileWriter::Add(const CValueNode& object)
 {

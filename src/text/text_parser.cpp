@@ -4,6 +4,7 @@
 #include "text/text_parser.h"
 
 #include <cstring>
+#include <new>
 
 #include "data/object_loader.h"
 #include "names/name_hash.h"
@@ -11,6 +12,22 @@
 #include "format/lexer.h"
 #include "format/type_hashes.h"
 #include "types/value_change.h"
+
+// What every level of a parse shares. Kept off the recursive frames so that each level
+// costs only a few words of stack.
+struct CParseContext {
+    CLexer mainLexer;
+    CLexer valueLexer;
+    const CTypeDatabase* typeDatabase;
+    const CBuiltinTypeMap* builtinTypeMap;
+    CObjectList* objects;
+    // The line where each object appended to objects starts, when not null.
+    TArray<uint64_t>* objectLines = nullptr;
+    // One mark for each field of every field list open, to tell a field given twice.
+    TArray<uint8_t> fieldMarks;
+    // What storing the value being parsed changes, made once for all values.
+    CValueChange change;
+};
 
 namespace {
 
@@ -503,16 +520,23 @@ bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const
 
 CObjectParser::CObjectParser(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                              const CStringBufferA& text)
+    : context_(new (std::nothrow) CParseContext)
 {
-    context_.typeDatabase = &typeDatabase;
-    context_.builtinTypeMap = &builtinTypeMap;
-    context_.objects = nullptr;
-    context_.mainLexer.SetSourceInPlace(text);
-    context_.mainLexer.Reset();
-    if (!context_.mainLexer.StartText()) {
+    if (context_ == nullptr) {
+        status_ = EParseStep::kError;
+        return;
+    }
+    context_->typeDatabase = &typeDatabase;
+    context_->builtinTypeMap = &builtinTypeMap;
+    context_->objects = nullptr;
+    context_->mainLexer.SetSourceInPlace(text);
+    context_->mainLexer.Reset();
+    if (!context_->mainLexer.StartText()) {
         status_ = EParseStep::kError;
     }
 }
+
+CObjectParser::~CObjectParser() = default;
 
 EParseStep CObjectParser::Next(CObjectList& objects, CStringBufferA& errors)
 {
@@ -520,23 +544,42 @@ EParseStep CObjectParser::Next(CObjectList& objects, CStringBufferA& errors)
     errors.Clear(false);
     objectLines_.Clear();
     if (status_ == EParseStep::kObject) {
-        context_.objects = &objects;
-        context_.objectLines = &objectLines_;
-        status_ = ParseNextObject(context_);
-        context_.objects = nullptr;
-        context_.objectLines = nullptr;
+        context_->objects = &objects;
+        context_->objectLines = &objectLines_;
+        status_ = ParseNextObject(*context_);
+        context_->objects = nullptr;
+        context_->objectLines = nullptr;
     }
-    if (status_ == EParseStep::kError) {
-        errors.Assign(context_.mainLexer.MessageLog().Data());
+    if (status_ == EParseStep::kError && context_ != nullptr) {
+        errors.Assign(context_->mainLexer.MessageLog().Data());
     }
     return status_;
 }
 
 void CObjectParser::TakeWarnings(CStringBufferA& out)
 {
-    const CStringBufferA& warnings = context_.mainLexer.WarningLog();
+    if (context_ == nullptr) {
+        return;
+    }
+    const CStringBufferA& warnings = context_->mainLexer.WarningLog();
     if (!warnings.IsEmpty()) {
         out.Append(warnings.Data(), warnings.Length());
-        context_.mainLexer.ClearWarnings();
+        context_->mainLexer.ClearWarnings();
     }
+}
+
+const char* CObjectParser::Position() const
+{
+    return context_->mainLexer.Position();
+}
+
+const char* CObjectParser::End() const
+{
+    const CStringBufferA& source = context_->mainLexer.Source();
+    return source.Data() + source.Length();
+}
+
+void CObjectParser::SkipRead(const char* position, uint64_t lines)
+{
+    context_->mainLexer.Advance(position, lines, TOKEN_RBRACE);
 }

@@ -26,17 +26,17 @@ constexpr uint64_t kMaxElementCount = 0x7FFFFFFF;
 using CTypeSet = THashMap<uint32_t>;
 
 // Decides what the walk does at type hash h: nothing for storage classes, built-in types
-// and types already collected (type stays null); records a database type and returns it
-// in type for its fields to be walked; fails for a hash nobody knows.
+// and types already collected (*type null); records a database type and returns it in
+// *type for its fields to be walked; fails for a hash nobody knows.
 bool EnterType(uint32_t h, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap, CTypeSet& types,
-               const CCompositeType*& type)
+               const CCompositeType** type)
 {
-    type = nullptr;
+    *type = nullptr;
     if (StorageKindFor(h) != 0 || types.Find(h) != nullptr || FindBuiltinType(builtinTypeMap, h) != nullptr) {
         return true;
     }
-    type = typeDatabase.Find(h);
-    if (type == nullptr) {
+    *type = typeDatabase.Find(h);
+    if (*type == nullptr) {
         return false;
     }
     types.FindOrInsert(h) = h;
@@ -49,7 +49,7 @@ bool CollectTypes(uint32_t h, const CTypeDatabase& typeDatabase, const CBuiltinT
                   TArray<CCollectFrame>& path)
 {
     const CCompositeType* type = nullptr;
-    if (!EnterType(h, typeDatabase, builtinTypeMap, types, type)) {
+    if (!EnterType(h, typeDatabase, builtinTypeMap, types, &type)) {
         return false;
     }
     path.Clear();
@@ -64,7 +64,7 @@ bool CollectTypes(uint32_t h, const CTypeDatabase& typeDatabase, const CBuiltinT
         }
         uint32_t fieldType = top.type->fields[top.nextField].typeHash;
         ++top.nextField;
-        if (!EnterType(fieldType, typeDatabase, builtinTypeMap, types, type)) {
+        if (!EnterType(fieldType, typeDatabase, builtinTypeMap, types, &type)) {
             return false;
         }
         if (type != nullptr && !path.Append(CCollectFrame{type, 0})) {

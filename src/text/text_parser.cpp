@@ -140,7 +140,7 @@ void AppendTokenExcerpt(CStringBufferA& out, const CLexer& lexer)
 // An object ID from the token t: a number's integer part (low 32 bits, sign ignored),
 // or the name hash of an identifier or extended identifier. An ID that does not say what
 // was written (a sign, 33 bits or more, a zero character dropped from a name) is warned of.
-bool ReadObjectId(CLexer& lexer, uint32_t t, uint32_t& id)
+bool ReadObjectId(CLexer& lexer, uint32_t t, uint32_t* id)
 {
     CValueChange change;
     if (t == TOKEN_NUMBER) {
@@ -148,10 +148,10 @@ bool ReadObjectId(CLexer& lexer, uint32_t t, uint32_t& id)
             lexer.Error("Expected integer, got float.");
             return false;
         }
-        id = static_cast<uint32_t>(lexer.IntegerPart());
-        NoteHashNumberChange(WrittenNumber(lexer), id, "", &change);
+        *id = static_cast<uint32_t>(lexer.IntegerPart());
+        NoteHashNumberChange(WrittenNumber(lexer), *id, "", &change);
     } else if (IsName(t)) {
-        id = IdentifierHash(lexer);
+        *id = IdentifierHash(lexer);
         if (lexer.DroppedZero()) {
             NoteChange(&change, "\\u0000 dropped from the name");
             AppendExtendedIdentifier(change.stored, lexer.IdentifierText().Data());
@@ -243,18 +243,18 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
 // the ID (also given to referenceNode, when there is one) and a new object, which joins
 // the top-level list (and its line the object lines, when kept). Null at an error,
 // logged.
-CValueNode* ParseObjectHead(CParseContext& context, CValueNode* referenceNode, const CCompositeType*& type)
+CValueNode* ParseObjectHead(CParseContext& context, CValueNode* referenceNode, const CCompositeType** type)
 {
     CLexer& lexer = context.mainLexer;
     const uint64_t line = lexer.Line();
     uint32_t typeHash = IdentifierHash(lexer);
-    type = context.typeDatabase->Find(typeHash);
-    if (type == nullptr) {
+    *type = context.typeDatabase->Find(typeHash);
+    if (*type == nullptr) {
         lexer.Error("Unknown type: \"%s\".", lexer.IdentifierText().Data());
         return nullptr;
     }
     uint32_t id = 0;
-    if (!ReadObjectId(lexer, lexer.NextToken(), id)) {
+    if (!ReadObjectId(lexer, lexer.NextToken(), &id)) {
         return nullptr;
     }
     if (referenceNode != nullptr) {
@@ -280,7 +280,7 @@ CValueNode* ParseObjectHead(CParseContext& context, CValueNode* referenceNode, c
 bool ParseObject(CParseContext& context, CValueNode& referenceNode, uint32_t depth)
 {
     const CCompositeType* type = nullptr;
-    CValueNode* object = ParseObjectHead(context, &referenceNode, type);
+    CValueNode* object = ParseObjectHead(context, &referenceNode, &type);
     return object != nullptr && ParseFields(context, *object, *type, depth + 1);
 }
 
@@ -455,7 +455,7 @@ EParseStep ParseNextObject(CParseContext& context)
         return EParseStep::kError;
     }
     const CCompositeType* type = nullptr;
-    CValueNode* object = ParseObjectHead(context, nullptr, type);
+    CValueNode* object = ParseObjectHead(context, nullptr, &type);
     return object != nullptr && ParseFields(context, *object, *type, 1) ? EParseStep::kObject : EParseStep::kError;
 }
 

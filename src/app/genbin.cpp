@@ -74,6 +74,7 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         printf("Failed to parse VLM.tl, try rebuilding it with -buildtlib <VLM install path>\r\n");
         return kExitFailure;
     }
+    typeDatabase.MarkSharedNames();
     if (!LoadTextFile(input, text)) {
         printf("Failed to load \"%s\".\r\n", input);
         return kExitFailure;

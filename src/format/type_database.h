@@ -76,6 +76,10 @@ public:
     // Opaque; carried unchanged into every table that holds the type.
     uint32_t signature = 0;
     TArray<CFieldDesc> fields;
+    // Another type of the database carries a name whose hash is this type's key, under
+    // a key of its own (set by MarkSharedNames): a text that names that type means this
+    // one.
+    bool nameShared = false;
 
 private:
     mutable TKeyIndex<uint64_t> fieldIndex_;
@@ -98,6 +102,10 @@ public:
     CCompositeType* CreateTypeIfAbsent(const char* name, uint32_t signature);
     // Destroys every type; the database is empty and can be filled again.
     void Clear();
+
+    // Marks every type whose key is the hash of the name of another type, stored under
+    // a key that is not its name's hash (nameShared).
+    void MarkSharedNames();
 
     uint64_t Count() const { return types_.Count(); }
     // The i-th type in insertion order.

@@ -312,3 +312,30 @@ def test_genbin_serialize_failure_names_the_object(tool):
     expect_run(tool, ["genbin", "neg.txt"], 1, SERIALIZE_FAILED,
                b"(2) Error: Failed to serialize object 9 of type cItem, field cItem::Big: the value has no form in "
                b"the field's encoding.\n")
+
+
+# ---------------------------------------------------------------------------------------
+# A type name that two types of the library carry
+
+def test_genbin_type_name_of_two_types(tool):
+    # Two types named cFoo, one under the hash of its name, the other under another
+    # hash (a hand-made or damaged table). gentext names an object of either by the name
+    # alone; genbin writes the one the name hashes to, and says so, as a top-level and as
+    # an inline object. A name only one type carries is written without a word.
+    true = fx.CompositeType("cFoo", [fx.Field("x", "cInt")])
+    foreign = fx.CompositeType("cFoo", [fx.Field("x", "cInt")])
+    foreign.name_hash = 12345
+    holder = fx.CompositeType("cHolder", [fx.Field("p", "cPointer")])
+    write(tool.side("VLM.tl"), fx.type_library([foreign, true, holder]))
+    write(tool.path("in.bin"), fx.object_file([foreign], [fx.Obj(foreign, 7, {"x": 3})]))
+    expect_run(tool, ["gentext", "in.bin"], 0, wrote("in.txt"))
+    expect(read(tool.path("in.txt")) == b'cFoo 7 {\r\n\tx = "3"\r\n}\r\n', "the text names the type")
+    warning = (b"warning: Type cFoo is stored as %d (the library holds more than one type of this name).\n"
+               % true.name_hash)
+    expect_run(tool, ["genbin", "in.txt", "out.bin"], 0, wrote("out.bin"), b"(0) " + warning)
+    expect(read(tool.path("out.bin")) == fx.object_file([true], [fx.Obj(true, 7, {"x": 3})]),
+           "written as the type of the name's hash")
+    write(tool.path("inline.txt"), b'cHolder 1 {\n p = cFoo 2 { x = "4" }\n}\n')
+    expect_run(tool, ["genbin", "inline.txt"], 0, wrote("inline.bin"), b"(1) " + warning)
+    write(tool.path("one.txt"), b'cHolder 1 { p = "@2" }\n')
+    expect_run(tool, ["genbin", "one.txt"], 0, wrote("one.bin"))

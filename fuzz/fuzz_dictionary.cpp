@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool ids = LoadTable(dictionary.Ids(), data + namesSize, idsSize);
     bool en = LoadTable(dictionary.En(), data + namesSize + idsSize, enSize);
     dictionary.Install(source, true);
-    FUZZ_CHECK(NameLookup != nullptr);
+    FUZZ_CHECK(CurrentNameLookup().function != nullptr);
 
     // Every line is a name: asked by its hash, the type name or some line with that hash
     // comes back.
@@ -124,6 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         AskAll(hash);
     }
     dictionary.Release();
-    FUZZ_CHECK(NameLookup == nullptr && NameLookupContext == nullptr);
+    FUZZ_CHECK(CurrentNameLookup().function == nullptr && CurrentNameLookup().context == nullptr);
     return 0;
 }

@@ -78,7 +78,6 @@ void CheckSkipPass(const uint8_t* data, uint64_t size, const CTypeDatabase& data
 bool StreamText(const uint8_t* data, uint64_t size, const CTypeDatabase& database, const CBuiltinTypeMap& builtins,
                 uint64_t maxLength, CStringBufferA& out)
 {
-    CNodePoolHold hold;
     CBitReader reader(data, size);
     CObjectReader objects(database, builtins, reader);
     CTextWriter writer(database, builtins, out, maxLength);

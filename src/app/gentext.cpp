@@ -100,7 +100,6 @@ bool IndexObjects(const CInputFile& file, uint64_t offset, const CTypeDatabase& 
 bool WriteObjectsText(const CInputFile& file, uint64_t offset, const CTypeDatabase& database,
                       const CBuiltinTypeMap& builtinTypes, uint64_t maxLength, CFileWriter& output)
 {
-    CNodePoolHold hold;
     CBitReader reader(file.Data() + offset, file.Size() - offset);
     CObjectReader objects(database, builtinTypes, reader);
     CStringBufferA text;
@@ -197,25 +196,22 @@ int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless,
     }
     AddSupplementaryTypes(conversion.database);
     uint64_t maxLength = kTextLimitBase + kTextLimitPerInputByte * file.Size();
-    SetLosslessFloatText(lossless);
+    CFloatTextModeScope floatMode(lossless);
     // With several threads first; when the split itself failed, once more with one.
     bool startAgain = false;
     {
         CFileWriter outputFile(output.Data(), OutputKind::kText);
         if (writer.WriteTextInParts(data, size, maxLength, kTextPieceSize, WriteToFile, &outputFile, jobs,
                                     kMinBytesPerJob, &startAgain)) {
-            SetLosslessFloatText(false);
             return FinishOutput(file, outputFile, output);
         }
     }
     if (startAgain) {
         CFileWriter outputFile(output.Data(), OutputKind::kText);
         if (writer.WriteText(data, size, maxLength, kTextPieceSize, WriteToFile, &outputFile)) {
-            SetLosslessFloatText(false);
             return FinishOutput(file, outputFile, output);
         }
     }
-    SetLosslessFloatText(false);
     return kUseReferencePath;
 }
 
@@ -237,10 +233,12 @@ int ConvertReference(CInputFile& file, const CStringBufferA& output, bool lossle
     // A failed write is reported only once the text is complete: a failure to generate
     // it comes first, as when the text is written out whole at the end.
     CFileWriter outputFile(output.Data(), OutputKind::kText);
-    SetLosslessFloatText(lossless);
-    bool generated = WriteObjectsText(file, objects, database, conversion.builtinTypes,
-                                      kTextLimitBase + kTextLimitPerInputByte * file.Size(), outputFile);
-    SetLosslessFloatText(false);
+    bool generated = false;
+    {
+        CFloatTextModeScope floatMode(lossless);
+        generated = WriteObjectsText(file, objects, database, conversion.builtinTypes,
+                                     kTextLimitBase + kTextLimitPerInputByte * file.Size(), outputFile);
+    }
     if (!generated) {
         printf("Failed to generate text.\r\n");
         return kExitFailure;

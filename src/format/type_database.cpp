@@ -1,4 +1,4 @@
-// The type database: composite type records from a static pool of 256-record blocks,
+// The type database: composite type records from per-thread pools of 256-record blocks,
 // keyed by name hash in an insertion-ordered map.
 #include "format/type_database.h"
 
@@ -9,8 +9,10 @@
 
 namespace {
 
-// Type records for every database of the run; its blocks go back to the heap at exit.
-TBlockPool<CCompositeType, 256> gTypePool;
+// Type records for every database of the run, 256 to a block, each thread taking them from
+// its own free list; the blocks go back to the heap at exit.
+constinit CBlockReserve gTypeBlocks{kPoolSlotSize<CCompositeType>, 256};
+constinit thread_local CFreeSlots tFreeTypes;
 
 // Types of fewer fields are searched in place: indexing them would cost more.
 constexpr uint64_t kIndexedFieldCount = 32;
@@ -87,7 +89,7 @@ void CTypeDatabase::Clear()
 
 CCompositeType* CTypeDatabase::NewType()
 {
-    void* slot = gTypePool.Allocate();
+    void* slot = tFreeTypes.Allocate(gTypeBlocks);
     if (slot == nullptr) {
         return nullptr;
     }
@@ -100,5 +102,5 @@ void CTypeDatabase::DestroyType(CCompositeType* type)
         return;
     }
     type->~CCompositeType();
-    gTypePool.Release(type);
+    tFreeTypes.Release(type);
 }

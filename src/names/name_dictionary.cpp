@@ -73,8 +73,7 @@ void NameDictionary::Install(const CNameSource& source, bool anyLoaded)
 {
     source_ = &source;
     if (anyLoaded) {
-        NameLookupContext = this;
-        NameLookup = LookupName;
+        SetNameLookup({LookupName, this});
         installed_ = true;
     }
 }
@@ -82,8 +81,7 @@ void NameDictionary::Install(const CNameSource& source, bool anyLoaded)
 void NameDictionary::Release()
 {
     if (installed_) {
-        NameLookup = nullptr;
-        NameLookupContext = nullptr;
+        SetNameLookup({});
         installed_ = false;
     }
     source_ = nullptr;

@@ -1,6 +1,7 @@
 // The name dictionary: readable names for 32-bit hashes from three optional files beside
 // the executable ("Hash.txt" and two string tables), from the command's composite types
-// and from its loaded objects. While loaded it answers the global NameLookup slot.
+// and from its loaded objects. While loaded it answers the name lookups of the thread that
+// installed it.
 #pragma once
 
 #include <cstdint>
@@ -60,10 +61,11 @@ public:
     StringTable& Ids() { return ids_; }
     StringTable& En() { return en_; }
     // Keeps the source and, when at least one of the three files loaded, installs
-    // LookupName with this dictionary as the global lookup. The source must outlive the
-    // dictionary.
+    // LookupName with this dictionary as the calling thread's lookup. The source must
+    // outlive the dictionary.
     void Install(const CNameSource& source, bool anyLoaded);
-    // Withdraws the global lookup (when this dictionary installed it), then frees all.
+    // Withdraws the lookup (when this dictionary installed it; on the thread that did),
+    // then frees all.
     void Release();
 
     bool IsInstalled() const { return installed_; }
@@ -84,7 +86,7 @@ private:
     bool installed_ = false;
 };
 
-// The global lookup function: context is the NameDictionary. Kind 4 asks for the type
+// The lookup function a dictionary installs: context is the NameDictionary. Kind 4 asks for the type
 // name of a referenced object ("NULL" for 0) and kind 3 the en table only: texts for
 // comments, given as they are. Every other kind asks for a name that the text will stand
 // for, so a candidate counts only when its name hash is the value: the three string-hash

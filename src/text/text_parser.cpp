@@ -477,7 +477,6 @@ bool ParseSource(CParseContext& context, CStringBufferA& errors, CStringBufferA*
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                   const char* text, CStringBufferA& errors)
 {
-    CNodePoolHold hold;
     CParseContext context;
     context.typeDatabase = &typeDatabase;
     context.builtinTypeMap = &builtinTypeMap;
@@ -492,7 +491,6 @@ bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                   const CStringBufferA& text, CStringBufferA& errors, CStringBufferA* warnings)
 {
-    CNodePoolHold hold;
     CParseContext context;
     context.typeDatabase = &typeDatabase;
     context.builtinTypeMap = &builtinTypeMap;
@@ -516,7 +514,6 @@ CObjectParser::CObjectParser(const CTypeDatabase& typeDatabase, const CBuiltinTy
 
 EParseStep CObjectParser::Next(CObjectList& objects, CStringBufferA& errors)
 {
-    CNodePoolHold hold;
     errors.Clear(false);
     objectLines_.Clear();
     if (status_ == EParseStep::kObject) {

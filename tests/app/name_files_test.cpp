@@ -39,7 +39,7 @@ TEST(LoadNameDictionary, EachFileIsOptional)
         NameDictionary dictionary;
         LoadNameDictionary(dictionary, folder.string().c_str(), source);
         EXPECT_FALSE(dictionary.IsInstalled());
-        EXPECT_EQ(NameLookup, nullptr);
+        EXPECT_EQ(CurrentNameLookup().function, nullptr);
     }
     // A malformed ids table (N = 1 in 4 bytes) beside a valid en table and a name list.
     Write(folder / "zuz_stringtable_ids.cvs", std::string("\x01\x00\x00\x00", 4));
@@ -53,7 +53,7 @@ TEST(LoadNameDictionary, EachFileIsOptional)
         EXPECT_STREQ(LookupNameFor(5, kLookupText), "hi");
         EXPECT_EQ(LookupNameFor(5, NameHash("cTextID")), nullptr);
     }
-    EXPECT_EQ(NameLookup, nullptr);
+    EXPECT_EQ(CurrentNameLookup().function, nullptr);
     // A malformed table alone installs nothing.
     std::filesystem::remove(folder / "Hash.txt");
     std::filesystem::remove(folder / "zuz_stringtable_en.cvs");

@@ -234,17 +234,17 @@ TEST(NameDictionary, InstallsOnlyWhenAFileLoadedAndWithdrawsOnRelease)
         NameDictionary dictionary;
         dictionary.Install(source, false);
         EXPECT_FALSE(dictionary.IsInstalled());
-        EXPECT_EQ(NameLookup, nullptr);
+        EXPECT_EQ(CurrentNameLookup().function, nullptr);
     }
     {
         NameDictionary dictionary;
         dictionary.SetNames("");
         dictionary.Install(source, true);
         EXPECT_TRUE(dictionary.IsInstalled());
-        EXPECT_EQ(NameLookup, &LookupName);
-        EXPECT_EQ(NameLookupContext, &dictionary);
+        EXPECT_EQ(CurrentNameLookup().function, &LookupName);
+        EXPECT_EQ(CurrentNameLookup().context, &dictionary);
         EXPECT_EQ(Str(LookupNameFor(0, kLookupObjectType)), "NULL");
     }
-    EXPECT_EQ(NameLookup, nullptr);
-    EXPECT_EQ(NameLookupContext, nullptr);
+    EXPECT_EQ(CurrentNameLookup().function, nullptr);
+    EXPECT_EQ(CurrentNameLookup().context, nullptr);
 }

@@ -31,14 +31,24 @@ bool CCompositeType::ResizeFields(uint64_t n)
     return fields.Resize(n);
 }
 
+bool CCompositeType::IndexFields() const
+{
+    if (fields.Count() < kIndexedFieldCount || fieldIndex_.Count() != 0) {
+        return true;
+    }
+    if (!fieldIndex_.Reserve(fields.Count())) {
+        return false;
+    }
+    for (uint64_t i = 0; i < fields.Count(); ++i) {
+        fieldIndex_.Add(fields[i].nameHash, i);
+    }
+    fieldIndex_.Sort();
+    return true;
+}
+
 const CFieldDesc* CCompositeType::FindField(uint32_t hash) const
 {
-    if (fields.Count() >= kIndexedFieldCount && fieldIndex_.Count() == 0 && fieldIndex_.Reserve(fields.Count())) {
-        for (uint64_t i = 0; i < fields.Count(); ++i) {
-            fieldIndex_.Add(fields[i].nameHash, i);
-        }
-        fieldIndex_.Sort();
-    }
+    IndexFields();
     if (fieldIndex_.Count() != 0) {
         const uint64_t* found = fieldIndex_.Find(hash);
         return found != nullptr ? &fields[*found] : nullptr;
@@ -49,6 +59,15 @@ const CFieldDesc* CCompositeType::FindField(uint32_t hash) const
         }
     }
     return nullptr;
+}
+
+bool CTypeDatabase::IndexFields() const
+{
+    bool indexed = true;
+    for (uint64_t i = 0; i < Count(); ++i) {
+        indexed = TypeAt(i)->IndexFields() && indexed;
+    }
+    return indexed;
 }
 
 CCompositeType* CTypeDatabase::Find(uint32_t nameHash) const

@@ -37,8 +37,9 @@ TEST(LoadNameDictionary, EachFileIsOptional)
     auto folder = Folder("none");
     {
         NameDictionary dictionary;
-        LoadNameDictionary(dictionary, folder.string().c_str(), source);
-        EXPECT_FALSE(dictionary.IsInstalled());
+        LoadNameDictionary(dictionary, folder.string().c_str());
+        CNameScope names(dictionary, source);
+        EXPECT_FALSE(names.IsInstalled());
         EXPECT_EQ(CurrentNameLookup().function, nullptr);
     }
     // A malformed ids table (N = 1 in 4 bytes) beside a valid en table and a name list.
@@ -47,8 +48,9 @@ TEST(LoadNameDictionary, EachFileIsOptional)
     Write(folder / "Hash.txt", "Name\r\n");
     {
         NameDictionary dictionary;
-        LoadNameDictionary(dictionary, folder.string().c_str(), source);
-        EXPECT_TRUE(dictionary.IsInstalled());
+        LoadNameDictionary(dictionary, folder.string().c_str());
+        CNameScope names(dictionary, source);
+        EXPECT_TRUE(names.IsInstalled());
         EXPECT_STREQ(LookupNameFor(NameHash("Name"), NameHash("cHash")), "Name");
         EXPECT_STREQ(LookupNameFor(5, kLookupText), "hi");
         EXPECT_EQ(LookupNameFor(5, NameHash("cTextID")), nullptr);
@@ -59,8 +61,8 @@ TEST(LoadNameDictionary, EachFileIsOptional)
     std::filesystem::remove(folder / "zuz_stringtable_en.cvs");
     {
         NameDictionary dictionary;
-        LoadNameDictionary(dictionary, folder.string().c_str(), source);
-        EXPECT_FALSE(dictionary.IsInstalled());
+        LoadNameDictionary(dictionary, folder.string().c_str());
+        EXPECT_FALSE(dictionary.HasNames());
     }
     std::filesystem::remove_all(folder);
 }

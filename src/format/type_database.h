@@ -69,6 +69,9 @@ public:
     // the first search, so its fields must be complete by then (AddField and ResizeFields
     // drop the index).
     const CFieldDesc* FindField(uint32_t nameHash) const;
+    // Builds the index FindField would build at its first search, so that threads may
+    // search the type at once. False when no memory could be had for it.
+    bool IndexFields() const;
 
     TStringBufferA<32> name;
     // The key of the type: as stored in a table (never recomputed), or the name's hash.
@@ -107,6 +110,10 @@ public:
     // Marks every type whose key is the hash of the name of another type, stored under
     // a key that is not its name's hash (nameShared).
     void MarkSharedNames();
+
+    // IndexFields for every type: done before threads share the database, whose types
+    // must not change afterwards. False when an index could not be built.
+    bool IndexFields() const;
 
     uint64_t Count() const { return types_.Count(); }
     // The i-th type in insertion order.

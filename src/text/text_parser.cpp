@@ -500,7 +500,6 @@ bool ParseSource(CParseContext& context, CStringBufferA& errors, CStringBufferA*
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                   const char* text, CStringBufferA& errors)
 {
-    CNodePoolHold hold;
     CParseContext context;
     context.typeDatabase = &typeDatabase;
     context.builtinTypeMap = &builtinTypeMap;
@@ -515,7 +514,6 @@ bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                   const CStringBufferA& text, CStringBufferA& errors, CStringBufferA* warnings)
 {
-    CNodePoolHold hold;
     CParseContext context;
     context.typeDatabase = &typeDatabase;
     context.builtinTypeMap = &builtinTypeMap;
@@ -546,7 +544,6 @@ CObjectParser::~CObjectParser() = default;
 
 EParseStep CObjectParser::Next(CObjectList& objects, CStringBufferA& errors)
 {
-    CNodePoolHold hold;
     errors.Clear(false);
     objectLines_.Clear();
     if (status_ == EParseStep::kObject) {

@@ -180,7 +180,9 @@ bool ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless
             return false;
         }
     }
-    AddSupplementaryTypes(conversion.database);
+    if (!AddSupplementaryTypes(conversion.database)) {
+        return false;
+    }
     uint64_t maxLength = kTextLimitBase + kTextLimitPerInputByte * file.Size();
     SetLosslessFloatText(lossless);
     // With several threads first; when the split itself failed, once more with one.
@@ -223,7 +225,11 @@ int ConvertReference(CInputFile& file, const CStringBufferA& output, bool lossle
         }
         return kExitFailure;
     }
-    AddSupplementaryTypes(database);
+    if (!AddSupplementaryTypes(database)) {
+        printf("Failed to generate text.\r\n");
+        ReportOutOfMemory();
+        return kExitFailure;
+    }
     // A failed write is reported only once the text is complete: a failure to generate
     // it comes first, as when the text is written out whole at the end.
     CFileWriter outputFile(output.Data(), OutputKind::kText);

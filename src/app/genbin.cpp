@@ -51,9 +51,9 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         printf("[output file] - Output bin file, defaults to inputfile.bin\n");
         return kExitUsage;
     }
-    const char* input = argv[0];
-    if (platform::IsFolder(input)) {
-        return RunFolderConversion(FolderConversion::kToObjectFile, false, input, argc >= 2 ? argv[1] : nullptr,
+    const char* inputName = argv[0];
+    if (platform::IsFolder(inputName)) {
+        return RunFolderConversion(FolderConversion::kToObjectFile, false, inputName, argc >= 2 ? argv[1] : nullptr,
                                    exeFolder);
     }
 
@@ -62,15 +62,16 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     TStringBufferA<260> outputName;
     ChooseOutputName(argc, argv, ".txt", ".bin", outputName);
     PrepareOutput(outputName.Data());
-    CStringBufferA text;
+    CStringBufferA libraryName;
+    CInputText input;
     CByteBuffer output(8192);
     CByteBuffer library(8192);
     CTypeDatabase typeDatabase;
 
     // The library is looked for beside the executable only, and a missing or damaged one
     // is reported before the input is opened.
-    JoinPath(exeFolder, kTypeLibraryFileName, text);
-    if (!LoadFile(text.Data(), library)) {
+    JoinPath(exeFolder, kTypeLibraryFileName, libraryName);
+    if (!LoadFile(libraryName.Data(), library)) {
         printf("Failed to load VLM.tl, make sure it's in the same folder as VLMBinTool.exe.\r\n");
         return kExitFailure;
     }
@@ -78,10 +79,11 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         printf("Failed to parse VLM.tl, try rebuilding it with -buildtlib <VLM install path>\r\n");
         return kExitFailure;
     }
-    if (!LoadTextFile(input, text)) {
-        printf("Failed to load \"%s\".\r\n", input);
+    if (!input.Load(inputName)) {
+        printf("Failed to load \"%s\".\r\n", inputName);
         return kExitFailure;
     }
+    const CStringBufferA& text = input.Text();
 
     CBuiltinTypeMap builtinTypeMap;
     BuildBuiltinTypeMap(builtinTypeMap);
@@ -116,6 +118,7 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         uint32_t typeHash = 0;
         if (tryDirect && serialized && direct.Next(parser, image, &id, &typeHash)) {
             serialized = found.Append(uint64_t{id} << 32 | typeHash);
+            input.DropBefore(parser.Position());
             continue;
         }
         if ((parsed = parser.Next(objects, parseMessage)) != EParseStep::kObject) {
@@ -130,6 +133,7 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
             }
         }
         objects.Clear();
+        input.DropBefore(parser.Position());
         parser.TakeWarnings(warnings);
         if (warnings.Length() > kHeldWarningBytes) {
             platform::WriteError(warnings.Data());
@@ -153,6 +157,8 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         }
         return kExitFailure;
     }
+    // The text is read: its memory goes before the output's is written.
+    input.Release();
     // The header and table, then the objects' bytes as they stand: no copy of the image.
     CFileWriter outputFile(outputName.Data(), OutputKind::kObjectFile);
     outputFile.Write(output.Data(), output.Used());

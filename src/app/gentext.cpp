@@ -42,14 +42,6 @@ constexpr uint64_t kMinBytesPerJob = uint64_t{256} << 10;
 // The most threads "--jobs" asks for that are used.
 constexpr unsigned kMaxJobs = 64;
 
-void PrintHelp()
-{
-    printf("Generate text from bin file\n");
-    printf("<Input file> [output file]\n");
-    printf("<Input file> - Input .bin file\n");
-    printf("[output file] - Output text file, defaults to inputfile.txt\n");
-}
-
 // The header and the type table into the database; the object data's offset in *objects.
 // False for an invalid header or table.
 bool ReadObjectFileTypes(const CInputFile& file, CTypeDatabase& database, uint64_t* objects)
@@ -264,8 +256,7 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
             ++argv;
         } else if (argc >= 1 && AsciiCompareNoCase(argv[0], kJobsOption) == 0) {
             if (argc < 2 || !ParseJobs(argv[1], &jobs)) {
-                PrintHelp();
-                return kExitUsage;
+                return PrintHelp(Command::kGenText);
             }
             argc -= 2;
             argv += 2;
@@ -275,8 +266,7 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     }
     jobs = jobs == 0 ? 1 : (jobs > kMaxJobs ? kMaxJobs : jobs);
     if (argc < 1) {
-        PrintHelp();
-        return kExitUsage;
+        return PrintHelp(Command::kGenText);
     }
     const char* input = argv[0];
     if (platform::IsFolder(input)) {

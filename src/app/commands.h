@@ -14,8 +14,16 @@ constexpr int kExitUsage = 2;
 // The option word of gentext, first after the command word (or first of all in the
 // extension form): floats printed with the digits they need to read back exactly.
 constexpr const char* kLosslessOption = "--lossless";
-// The option of gentext that sets the number of threads it converts on: "--jobs N".
+// The option of gentext and genbin that sets the number of threads they convert on:
+// "--jobs N" (1 converts on the command's own thread alone).
 constexpr const char* kJobsOption = "--jobs";
+// The most threads "--jobs" asks for that are used.
+constexpr unsigned kMaxJobs = 64;
+// The threads by default: as many as the machine has cores (1 when that is unknown).
+unsigned DefaultJobs();
+// The N of "--jobs N": decimal digits for a count of 1 or more (more than kMaxJobs count
+// as kMaxJobs). False for anything else.
+bool ParseJobs(const char* text, unsigned* jobs);
 
 // The environment variable that makes gentext and genbin take their reference path (the
 // value-node tree) instead of the direct one, when set to anything but "" or "0". For

@@ -1,9 +1,11 @@
 // Command dispatch: the table of commands (their words, usage lines and help texts), the
 // command words first, in table order and ignoring case, then the extension of the first
 // argument; the switch to the reference path.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "app/commands.h"
 #include "app/file_io.h"
@@ -182,6 +184,23 @@ int Dispatch(int argc, char** argv, const char* exeFolder)
     }
     PrintUsage();
     return kExitUsage;
+}
+
+unsigned DefaultJobs()
+{
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : (cores > kMaxJobs ? kMaxJobs : cores);
+}
+
+bool ParseJobs(const char* text, unsigned* jobs)
+{
+    unsigned value = 0;
+    auto result = std::from_chars(text, text + std::strlen(text), value);
+    if (result.ec != std::errc() || *result.ptr != 0 || value == 0) {
+        return false;
+    }
+    *jobs = value > kMaxJobs ? kMaxJobs : value;
+    return true;
 }
 
 bool ReferencePathForced()

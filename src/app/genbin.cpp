@@ -9,6 +9,7 @@
 #include "base/array.h"
 #include "base/byte_buffer.h"
 #include "base/string_buffer.h"
+#include "base/text_format.h"
 #include "data/object_index.h"
 #include "data/object_writer.h"
 #include "format/type_database.h"
@@ -16,8 +17,7 @@
 #include "format/value_node.h"
 #include "names/name_dictionary.h"
 #include "platform/platform.h"
-#include "text/direct_parser.h"
-#include "text/text_parser.h"
+#include "text/text_to_objects.h"
 #include "types/builtin_type.h"
 
 namespace {
@@ -26,24 +26,31 @@ namespace {
 // better written as they come.
 constexpr uint64_t kHeldWarningBytes = 16 * 1024 * 1024;
 
-// "(line) Error: ..." for an object that could not be serialized: where it starts in the
-// text, its ID and type, the field and why.
-void DescribeSerializeFailure(CStringBufferA& out, const CValueNode& object, const CTypeDatabase& typeDatabase,
-                              uint64_t line, const CSerializeFailure& failure)
+// After each object: the memory of the text read goes, and warnings beyond the held
+// amount are written.
+void AfterObject(void* context, const char* readUpTo, CStringBufferA& warnings)
 {
-    const CCompositeType* type = typeDatabase.Find(object.typeHash);
-    out.AppendFormat("(%u) Error: Failed to serialize object %u of type %s", static_cast<uint32_t>(line),
-                     object.ObjectId(), type != nullptr ? type->name.Data() : "?");
-    if (failure.field != nullptr) {
-        out.AppendFormat(", field %s::%s", failure.type->name.Data(), failure.field->name.Data());
+    static_cast<CInputText*>(context)->DropBefore(readUpTo);
+    if (warnings.Length() > kHeldWarningBytes) {
+        platform::WriteError(warnings.Data());
+        warnings.Clear(false);
     }
-    out.AppendFormat(": %s.\n", failure.reason != nullptr ? failure.reason : "it cannot be written");
 }
 
 }  // namespace
 
 int RunGenBin(int argc, char** argv, const char* exeFolder)
 {
+    // "--jobs N" before the input converts on N threads (1: on this one alone; by default
+    // as many as the machine has cores).
+    unsigned jobs = DefaultJobs();
+    if (argc >= 1 && AsciiCompareNoCase(argv[0], kJobsOption) == 0) {
+        if (argc < 2 || !ParseJobs(argv[1], &jobs)) {
+            return PrintHelp(Command::kGenBin);
+        }
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 1) {
         return PrintHelp(Command::kGenBin);
     }
@@ -86,70 +93,32 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     CObjectIndex objectsById(typeDatabase);
     NameDictionary dictionary;
     LoadNameDictionary(dictionary, exeFolder, objectsById);
-    CObjectList objects;
-    CStringBufferA parseMessage;
 
     // Each top-level object (with the inline objects it defines) is serialized as soon
-    // as it is parsed and then released, so the text's objects never all stand in
-    // memory. A parse error anywhere is reported before any failure to serialize, as
-    // when the whole text is parsed first.
-    CObjectParser parser(typeDatabase, builtinTypeMap, text);
+    // as it is read and then released, so the text's objects never all stand in memory.
+    // A parse error anywhere is reported before any failure to serialize, as when the
+    // whole text is parsed first. Objects in the plain form go straight from the text to
+    // their bits; the parser takes every other object, from its start.
     CObjectFileWriter image(typeDatabase, builtinTypeMap);
-    // The objects' IDs and types are gathered as they come and indexed in one go at the
-    // end, in an index made large enough for all of them at once.
-    TArray<uint64_t> found;
-    bool serialized = true;
-    // What went wrong with the first object that could not be serialized, and the changes
-    // made to what the text says, both for standard error.
-    CStringBufferA serializeMessage;
-    CStringBufferA warnings;
-    // Objects in the plain form go straight from the text to their bits; the parser
-    // takes every other object, from its start. The plain form changes nothing the text
-    // says, so those objects have no warnings.
-    CDirectObjectParser direct(typeDatabase, builtinTypeMap);
-    const bool tryDirect = !ReferencePathForced();
-    EParseStep parsed;
-    for (;;) {
-        uint32_t id = 0;
-        uint32_t typeHash = 0;
-        if (tryDirect && serialized && direct.Next(parser, image, &id, &typeHash)) {
-            serialized = found.Append(uint64_t{id} << 32 | typeHash);
-            input.DropBefore(parser.Position());
-            continue;
-        }
-        if ((parsed = parser.Next(objects, parseMessage)) != EParseStep::kObject) {
-            break;
-        }
-        for (uint64_t i = 0; i < objects.Count() && serialized; ++i) {
-            serialized = found.Append(uint64_t{objects[i]->ObjectId()} << 32 | objects[i]->typeHash);
-            if (serialized && !image.Add(*objects[i])) {
-                serialized = false;
-                DescribeSerializeFailure(serializeMessage, *objects[i], typeDatabase, parser.ObjectLines()[i],
-                                         image.Failure());
-            }
-        }
-        objects.Clear();
-        input.DropBefore(parser.Position());
-        parser.TakeWarnings(warnings);
-        if (warnings.Length() > kHeldWarningBytes) {
-            platform::WriteError(warnings.Data());
-            warnings.Clear(false);
-        }
-    }
+    CTextToObjects conversion(typeDatabase, builtinTypeMap, text, image, !ReferencePathForced());
+    conversion.SetProgress(AfterObject, &input);
+    const EParseStep parsed = conversion.Run(jobs);
     if (parsed == EParseStep::kError) {
         printf("Failed to load objects.\r\n");
-        printf("%s\r\n", parseMessage.Data());
+        printf("%s\r\n", conversion.ParseMessage().Data());
         return kExitFailure;
     }
-    objectsById.Reserve(found.Count());
-    for (uint64_t pair : found) {
+    // The objects' IDs and types, gathered as they came, are indexed in one go, in an
+    // index made large enough for all of them at once.
+    objectsById.Reserve(conversion.Found().Count());
+    for (uint64_t pair : conversion.Found()) {
         objectsById.Add(static_cast<uint32_t>(pair >> 32), static_cast<uint32_t>(pair));
     }
-    if (!serialized || !image.FinishHead(output)) {
+    if (!conversion.Serialized() || !image.FinishHead(output)) {
         printf("Failed to serialize objects.\r\n");
         fflush(stdout);
-        if (!serializeMessage.IsEmpty()) {
-            platform::WriteError(serializeMessage.Data());
+        if (!conversion.SerializeMessage().IsEmpty()) {
+            platform::WriteError(conversion.SerializeMessage().Data());
         }
         return kExitFailure;
     }
@@ -164,8 +133,8 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         ReportOutputFailure(outputName.Data(), outputFile.Failure());
         return kExitFailure;
     }
-    if (!warnings.IsEmpty()) {
-        platform::WriteError(warnings.Data());
+    if (!conversion.Warnings().IsEmpty()) {
+        platform::WriteError(conversion.Warnings().Data());
     }
     printf("Successfully wrote \"%s\".\r\n", outputName.Data());
     return kExitSuccess;

@@ -4,10 +4,8 @@
 // direct one gives up) reads them once to index them by ID and once more to print them
 // one at a time. The text is written beside the file (or to the output named), with the
 // name dictionary supplying names for hashes.
-#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "data/object_file.h"
 #include "app/commands.h"
@@ -39,8 +37,6 @@ constexpr uint64_t kTextPieceSize = uint64_t{8} << 20;
 
 // A file is split over threads only into parts of at least this many bytes.
 constexpr uint64_t kMinBytesPerJob = uint64_t{256} << 10;
-// The most threads "--jobs" asks for that are used.
-constexpr unsigned kMaxJobs = 64;
 
 // The header and the type table into the database; the object data's offset in *objects.
 // False for an invalid header or table.
@@ -110,18 +106,6 @@ bool WriteObjectsText(const CInputFile& file, uint64_t offset, const CTypeDataba
     }
     output.Write(text.Data(), text.Length());
     return !objects.Failed();
-}
-
-// A count of threads: decimal digits, 1 or more.
-bool ParseJobs(const char* text, unsigned* jobs)
-{
-    unsigned value = 0;
-    auto result = std::from_chars(text, text + std::strlen(text), value);
-    if (result.ec != std::errc() || *result.ptr != 0 || value == 0) {
-        return false;
-    }
-    *jobs = value;
-    return true;
 }
 
 void WriteToFile(void* context, const char* text, uint64_t length)
@@ -248,7 +232,7 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     // it needs to read back to the same bits; "--jobs N" converts on N threads (1: on
     // this one alone; by default as many as the machine has cores).
     bool lossless = false;
-    unsigned jobs = std::thread::hardware_concurrency();
+    unsigned jobs = DefaultJobs();
     for (;;) {
         if (argc >= 1 && AsciiCompareNoCase(argv[0], kLosslessOption) == 0) {
             lossless = true;
@@ -264,7 +248,6 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
             break;
         }
     }
-    jobs = jobs == 0 ? 1 : (jobs > kMaxJobs ? kMaxJobs : jobs);
     if (argc < 1) {
         return PrintHelp(Command::kGenText);
     }

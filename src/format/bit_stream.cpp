@@ -114,6 +114,24 @@ void CBitWriter::Truncate(uint64_t position)
     failed_ = false;
 }
 
+void CBitWriter::WriteBitsFrom(const uint8_t* bits, uint64_t count)
+{
+    // Room for all of them first, so that each word takes WriteBits' short way.
+    if (!failed_ && count != 0 && position_ <= UINT64_MAX - count - 72) {
+        buffer_->Grow((position_ + count + 7) / 8 + 8);
+    }
+    for (; count >= 32; count -= 32, bits += 4) {
+        WriteBits(LoadLittleEndian32(bits), 32);
+    }
+    if (count != 0) {
+        uint32_t rest = 0;
+        for (uint32_t i = 0; i * 8 < count; ++i) {
+            rest |= static_cast<uint32_t>(bits[i]) << (8 * i);
+        }
+        WriteBits(rest, static_cast<uint32_t>(count));
+    }
+}
+
 void CBitWriter::WriteBitsNearEnd(uint32_t v, uint32_t n)
 {
     if (failed_ || n == 0) {

@@ -303,18 +303,6 @@ void ResolveSimpleEscapes(const char* p, const char* end, CStringBufferA& text)
     }
 }
 
-// Appends the first bits bits of a buffer to a writer.
-void AppendBits(CBitWriter& writer, const CByteBuffer& from, uint64_t bits)
-{
-    CBitReader reader(from.Data(), from.Used());
-    for (; bits >= 32; bits -= 32) {
-        writer.WriteBits(reader.ReadBits(32), 32);
-    }
-    if (bits != 0) {
-        writer.WriteBits(reader.ReadBits(static_cast<uint32_t>(bits)), static_cast<uint32_t>(bits));
-    }
-}
-
 }  // namespace
 
 struct CDirectFieldPlan {
@@ -740,7 +728,7 @@ bool CDirectObjectParser::ReadArray(CScan& scan, const CDirectFieldPlan& field, 
         return false;
     }
     writer.WriteVarUInt(static_cast<uint32_t>(count));
-    AppendBits(writer, *elements, elementWriter.Position());
+    writer.WriteBitsFrom(elements->Data(), elementWriter.Position());
     return true;
 }
 

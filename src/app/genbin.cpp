@@ -89,7 +89,11 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     const CStringBufferA& text = input.Text();
 
     CBuiltinTypeMap builtinTypeMap;
-    BuildBuiltinTypeMap(builtinTypeMap);
+    if (!BuildBuiltinTypeMap(builtinTypeMap)) {
+        printf("Failed to load objects.\r\n");
+        ReportOutOfMemory();
+        return kExitFailure;
+    }
     CObjectIndex objectsById(typeDatabase);
     NameDictionary dictionary;
     LoadNameDictionary(dictionary, exeFolder, objectsById);
@@ -110,15 +114,17 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     }
     // The objects' IDs and types, gathered as they came, are indexed in one go, in an
     // index made large enough for all of them at once.
-    objectsById.Reserve(conversion.Found().Count());
-    for (uint64_t pair : conversion.Found()) {
-        objectsById.Add(static_cast<uint32_t>(pair >> 32), static_cast<uint32_t>(pair));
+    bool serialized = conversion.Serialized();
+    const char* serializeMessage = conversion.SerializeMessage().Data();
+    if (serialized && !objectsById.AddFound(conversion.Found())) {
+        serialized = false;
+        serializeMessage = kOutOfMemoryMessage;
     }
-    if (!conversion.Serialized() || !image.FinishHead(output)) {
+    if (!serialized || !image.FinishHead(output)) {
         printf("Failed to serialize objects.\r\n");
         fflush(stdout);
-        if (!conversion.SerializeMessage().IsEmpty()) {
-            platform::WriteError(conversion.SerializeMessage().Data());
+        if (serializeMessage[0] != 0) {
+            platform::WriteError(serializeMessage);
         }
         return kExitFailure;
     }

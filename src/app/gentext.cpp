@@ -75,11 +75,7 @@ bool IndexObjects(const CInputFile& file, uint64_t offset, const CTypeDatabase& 
     if (objects.Failed()) {
         return false;
     }
-    index.Reserve(found.Count());
-    for (uint64_t pair : found) {
-        index.Add(static_cast<uint32_t>(pair >> 32), static_cast<uint32_t>(pair));
-    }
-    return true;
+    return index.AddFound(found);
 }
 
 // Reads the objects again, one at a time, appending each one's text and releasing it;
@@ -127,9 +123,6 @@ int FinishOutput(CInputFile& file, CFileWriter& outputFile, const CStringBufferA
     return kExitSuccess;
 }
 
-// What a direct conversion returns when it gave up: the reference one runs instead.
-constexpr int kUseReferencePath = -1;
-
 // What one conversion reads the file with: the file's types, the built-in types, the
 // objects' types by ID and the name dictionary, which asks the index for them. Members
 // are released in the reverse order: the dictionary first (withdrawing its lookup), then
@@ -137,10 +130,12 @@ constexpr int kUseReferencePath = -1;
 struct CConversion {
     explicit CConversion(const char* exeFolder)
     {
-        BuildBuiltinTypeMap(builtinTypes);
+        ready = BuildBuiltinTypeMap(builtinTypes);
         LoadNameDictionary(dictionary, exeFolder, objectsById);
     }
 
+    // False when the built-in type map could not be had.
+    bool ready = false;
     CTypeDatabase database;
     CBuiltinTypeMap builtinTypes;
     CObjectIndex objectsById{database};
@@ -149,26 +144,24 @@ struct CConversion {
 
 // The direct conversion: the objects' bits straight to text, with an index pass first
 // only when a name dictionary may ask for the types of referenced objects. It prints
-// nothing and writes no file unless it succeeds all through; otherwise it returns
-// kUseReferencePath, and the reference conversion, starting afresh, decides the messages.
-int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless, unsigned jobs, const char* exeFolder)
+// nothing and writes no file unless it succeeds all through, and then gives true with the
+// command's exit status in *status. False when it gave up: the reference conversion,
+// starting afresh, decides the messages.
+bool ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless, unsigned jobs, const char* exeFolder,
+                   int* status)
 {
     CConversion conversion(exeFolder);
     uint64_t objects = 0;
-    if (!ReadObjectFileTypes(file, conversion.database, &objects)) {
-        return kUseReferencePath;
+    if (!conversion.ready || !ReadObjectFileTypes(file, conversion.database, &objects)) {
+        return false;
     }
     CDirectTextWriter writer(conversion.database, conversion.builtinTypes);
     const uint8_t* data = file.Data() + objects;
     uint64_t size = file.Size() - objects;
     if (conversion.dictionary.IsInstalled()) {
         TArray<uint64_t> found;
-        if (!writer.GatherObjects(data, size, found)) {
-            return kUseReferencePath;
-        }
-        conversion.objectsById.Reserve(found.Count());
-        for (uint64_t pair : found) {
-            conversion.objectsById.Add(static_cast<uint32_t>(pair >> 32), static_cast<uint32_t>(pair));
+        if (!writer.GatherObjects(data, size, found) || !conversion.objectsById.AddFound(found)) {
+            return false;
         }
     }
     AddSupplementaryTypes(conversion.database);
@@ -181,18 +174,20 @@ int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless,
         if (writer.WriteTextInParts(data, size, maxLength, kTextPieceSize, WriteToFile, &outputFile, jobs,
                                     kMinBytesPerJob, &startAgain)) {
             SetLosslessFloatText(false);
-            return FinishOutput(file, outputFile, output);
+            *status = FinishOutput(file, outputFile, output);
+            return true;
         }
     }
     if (startAgain) {
         CFileWriter outputFile(output.Data(), OutputKind::kText);
         if (writer.WriteText(data, size, maxLength, kTextPieceSize, WriteToFile, &outputFile)) {
             SetLosslessFloatText(false);
-            return FinishOutput(file, outputFile, output);
+            *status = FinishOutput(file, outputFile, output);
+            return true;
         }
     }
     SetLosslessFloatText(false);
-    return kUseReferencePath;
+    return false;
 }
 
 // The reference conversion: every object loaded as value nodes once to check and index
@@ -204,9 +199,12 @@ int ConvertReference(CInputFile& file, const CStringBufferA& output, bool lossle
     // The text of one object may name the type of any other (a pointer's comment), so
     // every object is read once for the index before the first is printed.
     uint64_t objects = 0;
-    if (!ReadObjectFileTypes(file, database, &objects) ||
+    if (!conversion.ready || !ReadObjectFileTypes(file, database, &objects) ||
         !IndexObjects(file, objects, database, conversion.builtinTypes, conversion.objectsById)) {
         printf("Failed to load objects.\r\n");
+        if (!conversion.ready) {
+            ReportOutOfMemory();
+        }
         return kExitFailure;
     }
     AddSupplementaryTypes(database);
@@ -268,9 +266,9 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     // output goes through a temporary file (a file on disk, or none yet), never straight
     // into standard output, a device or a pipe.
     if (!ReferencePathForced() && !IsStandardStream(output.Data()) && platform::IsFileOrAbsent(output.Data())) {
-        int result = ConvertDirect(file, output, lossless, jobs, exeFolder);
-        if (result != kUseReferencePath) {
-            return result;
+        int status = kExitFailure;
+        if (ConvertDirect(file, output, lossless, jobs, exeFolder, &status)) {
+            return status;
         }
     }
     return ConvertReference(file, output, lossless, exeFolder);

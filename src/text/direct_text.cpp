@@ -111,22 +111,33 @@ CDirectTextWriter::CDirectTextWriter(const CTypeDatabase& database, const CBuilt
     plans_.Rehash(database.Count());
     for (uint64_t i = 0; i < database.Count(); ++i) {
         const CCompositeType* type = database.TypeAt(i);
-        CPlan*& plan = plans_.FindOrInsert(type->nameHash);
-        if (plan == nullptr) {
-            plan = new CPlan;
-            plan->type = type;
+        CPlan** plan = plans_.FindOrInsert(type->nameHash);
+        if (plan != nullptr && *plan == nullptr) {
+            *plan = new (std::nothrow) CPlan;
         }
+        if (plan == nullptr || *plan == nullptr) {
+            outOfMemory_ = true;
+            return;
+        }
+        (*plan)->type = type;
     }
 }
 
 CDirectTextWriter::CDirectTextWriter(const CDirectTextWriter& sameTypes, bool)
     : database_(sameTypes.database_), builtinTypes_(sameTypes.builtinTypes_), namesInstalled_(sameTypes.namesInstalled_)
 {
+    outOfMemory_ = sameTypes.outOfMemory_;
     plans_.Rehash(sameTypes.plans_.Count());
     for (const auto& entry : sameTypes.plans_) {
-        CPlan* plan = new CPlan;
-        plan->type = entry.value->type;
-        plans_.FindOrInsert(entry.key) = plan;
+        CPlan** plan = plans_.FindOrInsert(entry.key);
+        if (plan != nullptr) {
+            *plan = new (std::nothrow) CPlan;
+        }
+        if (plan == nullptr || *plan == nullptr) {
+            outOfMemory_ = true;
+            return;
+        }
+        (*plan)->type = entry.value->type;
     }
 }
 
@@ -569,6 +580,9 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
     nodeBudget_ = nodeBudget;
     nodesLeft_ = nodeBudget;
     failure_ = Failure::kNone;
+    if (outOfMemory_) {
+        return Fail(Failure::kInvalid);  // not every type has its plan
+    }
     // Objects follow back to back until fewer than 32 bits remain; the rest is padding.
     for (uint64_t count = 0; reader.BitsLeft() >= 32 && reader.Position() < end && count < maxObjects; ++count) {
         uint32_t typeHash = reader.ReadBits(32);
@@ -685,7 +699,9 @@ bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uin
     // The parts' starts in bits, then the end; a part whose start is not found joins the
     // part before it.
     TArray<uint64_t> starts;
-    starts.Append(0);
+    if (!starts.Append(0)) {
+        return WriteText(data, size, maxLength, pieceSize, sink, context);
+    }
     for (uint64_t k = 1; k < parts; ++k) {
         uint64_t from = size * k / parts * 8;
         uint64_t start =
@@ -694,18 +710,24 @@ bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uin
             starts.Append(start);
         }
     }
-    if (starts.Count() < 2) {
-        return WriteText(data, size, maxLength, pieceSize, sink, context);
-    }
-    starts.Append(UINT64_MAX);
-    uint64_t helpers = starts.Count() - 2;
+    // Without the memory to print in parts, the data is printed in one pass.
     TArray<CDirectTextWriter*> writers;
     TArray<uint8_t> written;
-    writers.Reserve(helpers);
-    written.Reserve(helpers);
+    TArray<std::thread*> threads;
+    if (starts.Count() < 2 || !starts.Append(UINT64_MAX) || !writers.Reserve(starts.Count() - 2) ||
+        !written.Resize(starts.Count() - 2) || !threads.Reserve(starts.Count() - 2)) {
+        return WriteText(data, size, maxLength, pieceSize, sink, context);
+    }
+    uint64_t helpers = starts.Count() - 2;
     for (uint64_t i = 0; i < helpers; ++i) {
-        writers.Append(new CDirectTextWriter(*this, true));
-        written.Append(0);
+        CDirectTextWriter* helper = new (std::nothrow) CDirectTextWriter(*this, true);
+        if (helper == nullptr) {
+            for (CDirectTextWriter* made : writers) {
+                delete made;
+            }
+            return WriteText(data, size, maxLength, pieceSize, sink, context);
+        }
+        writers.Append(helper);
     }
     // Each helper prints its part into its own text on a thread of its own (or, when no
     // thread can be had, here once the first part is printed).
@@ -715,12 +737,10 @@ bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uin
                 ? 1
                 : 0;
     };
-    TArray<std::thread*> threads;
-    threads.Reserve(helpers);
     for (uint64_t i = 0; i < helpers; ++i) {
         std::thread* thread = nullptr;
         try {
-            thread = new std::thread(run, i);
+            thread = new (std::nothrow) std::thread(run, i);
         } catch (const std::system_error&) {
             thread = nullptr;
         }

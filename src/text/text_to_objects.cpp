@@ -199,8 +199,8 @@ private:
             }
             bool recorded = part.found.Append(uint64_t{id} << 32 | typeHash);
             if (recorded && seen.Find(typeHash) == nullptr) {
-                seen.FindOrInsert(typeHash) = 1;
-                recorded = part.types.Append(typeHash);
+                uint8_t* mark = seen.FindOrInsert(typeHash);
+                recorded = mark != nullptr && part.types.Append(typeHash);
             }
             if (!recorded) {
                 // Out of memory: nothing of the part is used, the calling thread reads it.

@@ -1,4 +1,3 @@
-    record = vf.record_type()
 """genbin: text files back to object files with the types of VLM.tl beside the executable;
 its result lines, exit statuses and output files."""
 import os
@@ -372,12 +371,10 @@ GENBIN_HELP = (b"Generate bin from text file\n<Input file> [output file]\n<Input
 def test_genbin_jobs(tool):
     # A text large enough to be cut into parts for several threads: the same object file,
     # result line and warnings (in their order) with any count of threads, also with
-    # objects only the parser reads among them (a value it changes, fields in another
-    # order) and a cut inside a comment; the same message, with the whole file's line,
+    # objects only the parser reads among them (a value it changes, with a warning) and
+    # a cut inside a comment; the same message, with the whole file's line,
     # for an error far into the text.
-    record = vf.CompositeType("cRecord", [vf.Field("Id", "cInt"), vf.Field("Pos", "cVector3"),
-                                          vf.Field("Tag", "cHash"), vf.Field("Ref", "cPointer"),
-                                          vf.Field("Mask", "cSpeakerMask"), vf.Field("Rot", "cQuat")])
+    record = vf.record_type()
     write(tool.side("VLM.tl"), vf.type_library([record]))
     rng = random.Random(29)
     objects = [vf.Obj(record, k + 1, vf.random_values(record, rng, exact=True)) for k in range(60)]

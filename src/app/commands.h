@@ -15,15 +15,8 @@ constexpr int kExitUsage = 2;
 // extension form): floats printed with the digits they need to read back exactly.
 constexpr const char* kLosslessOption = "--lossless";
 // The option of gentext and genbin that sets the number of threads they convert on:
-// "--jobs N" (1 converts on the command's own thread alone).
+// "--jobs N".
 constexpr const char* kJobsOption = "--jobs";
-// The most threads "--jobs" asks for that are used.
-constexpr unsigned kMaxJobs = 64;
-// The threads by default: as many as the machine has cores (1 when that is unknown).
-unsigned DefaultJobs();
-// The N of "--jobs N": decimal digits for a count of 1 or more (more than kMaxJobs count
-// as kMaxJobs). False for anything else.
-bool ParseJobs(const char* text, unsigned* jobs);
 
 // The environment variable that makes gentext and genbin take their reference path (the
 // value-node tree) instead of the direct one, when set to anything but "" or "0". For
@@ -38,11 +31,11 @@ int RunDumpTypes(int argc, char** argv, const char* exeFolder);
 
 // gentext or genbin over every ".bin" or ".txt" file in a folder and the folders below
 // it, each output beside its input or, with an output folder, at the same place in a
-// tree under it. The status is a failure when any file failed; the others are converted
-// all the same.
+// tree under it; jobs files at once. The status is a failure when any file failed; the
+// others are converted all the same.
 enum class FolderConversion { kToText, kToObjectFile };
-int RunFolderConversion(FolderConversion conversion, bool lossless, const char* folder, const char* outputFolder,
-                        const char* exeFolder);
+int RunFolderConversion(FolderConversion conversion, bool lossless, unsigned jobs, const char* folder,
+                        const char* outputFolder, const char* exeFolder);
 
 // The commands, in the order the usage text lists them and dispatch tries their words.
 enum class Command { kBuildTypelib, kGenText, kGenBin, kDumpTypes };

@@ -1,13 +1,12 @@
 // Command dispatch: the table of commands (their words, usage lines and help texts), the
 // command words first, in table order and ignoring case, then the extension of the first
 // argument; the switch to the reference path.
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "app/commands.h"
+#include "app/conversion.h"
 #include "app/file_io.h"
 #include "base/text_format.h"
 #include "platform/platform.h"
@@ -138,9 +137,8 @@ void ReportOutOfMemory()
 
 void ReportOutputFailure(const char* name, OutputFailure failure)
 {
-    TStringBufferA<320> line;
-    line.Format("\"%s\" was not written: %s.\n", name, DescribeOutputFailure(failure));
-    platform::WriteError(line.Data());
+    CConversionLines lines(CConversionLines::Mode::kPrint);
+    lines.OutputFailure(name, failure);
 }
 
 int Dispatch(int argc, char** argv, const char* exeFolder)
@@ -189,23 +187,6 @@ int Dispatch(int argc, char** argv, const char* exeFolder)
     }
     PrintUsage();
     return kExitUsage;
-}
-
-unsigned DefaultJobs()
-{
-    unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : (cores > kMaxJobs ? kMaxJobs : cores);
-}
-
-bool ParseJobs(const char* text, unsigned* jobs)
-{
-    unsigned value = 0;
-    auto result = std::from_chars(text, text + std::strlen(text), value);
-    if (result.ec != std::errc() || *result.ptr != 0 || value == 0) {
-        return false;
-    }
-    *jobs = value > kMaxJobs ? kMaxJobs : value;
-    return true;
 }
 
 bool ReferencePathForced()

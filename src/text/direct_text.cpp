@@ -65,14 +65,15 @@ char* PutSigned(char* p, int32_t value)
     return std::to_chars(p, p + 12, value).ptr;
 }
 
-// The floats as FormatFloats prints them: the float text of each, separated by commas.
-char* PutFloats(char* p, CBitReader& reader, uint32_t count)
+// The floats as FormatFloats prints them: the float text of each in the mode given,
+// separated by commas.
+char* PutFloats(char* p, CBitReader& reader, uint32_t count, bool lossless)
 {
     for (uint32_t i = 0; i < count; ++i) {
         if (i != 0) {
             *p++ = ',';
         }
-        p += FormatFloatText(p, std::bit_cast<float>(reader.ReadBits(32)));
+        p += FormatFloatText(p, std::bit_cast<float>(reader.ReadBits(32)), lossless);
     }
     return p;
 }
@@ -106,7 +107,7 @@ struct CDirectTextWriter::CPlan {
 };
 
 CDirectTextWriter::CDirectTextWriter(const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes)
-    : database_(database), builtinTypes_(builtinTypes), namesInstalled_(NameLookup != nullptr)
+    : database_(database), builtinTypes_(builtinTypes), namesInstalled_(CurrentNameLookup().function != nullptr)
 {
     plans_.Rehash(database.Count());
     for (uint64_t i = 0; i < database.Count(); ++i) {
@@ -420,7 +421,7 @@ bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, 
     }
     case kValueFloats:
         if constexpr (kText) {
-            p = PutFloats(p, reader, value.floats);
+            p = PutFloats(p, reader, value.floats, losslessFloats_);
         } else {
             for (uint32_t i = 0; i < value.floats; ++i) {
                 reader.ReadBits(32);
@@ -650,6 +651,7 @@ bool CDirectTextWriter::WriteRange(const uint8_t* data, uint64_t size, uint64_t 
                                    uint64_t pieceSize, TextSink sink, void* context)
 {
     maxLength_ = maxLength;
+    losslessFloats_ = LosslessFloatText();
     taken_ = 0;
     out_.Clear(false);
     if (sink != nullptr) {
@@ -730,8 +732,13 @@ bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uin
         writers.Append(helper);
     }
     // Each helper prints its part into its own text on a thread of its own (or, when no
-    // thread can be had, here once the first part is printed).
+    // thread can be had, here once the first part is printed), asking for names and
+    // printing floats as this thread does.
+    const CNameLookup names = CurrentNameLookup();
+    const bool lossless = LosslessFloatText();
     auto run = [&](uint64_t i) {
+        CNameLookupScope namesScope(names);
+        CFloatTextModeScope floatMode(lossless);
         written[i] =
             writers[i]->WriteRange(data, size, starts[i + 1], starts[i + 2], maxLength, UINT64_MAX, nullptr, nullptr)
                 ? 1

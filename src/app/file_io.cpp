@@ -168,7 +168,10 @@ platform::FileHandle OpenText(const char* name, uint64_t* size)
 // Reads the open file of size bytes into text and closes it.
 bool ReadText(platform::FileHandle file, uint64_t size, CStringBufferA& text)
 {
-    text.Reserve(size + 1);
+    if (!text.Reserve(size + 1)) {
+        platform::CloseFile(file);
+        return false;
+    }
     uint64_t done = 0;
     bool ok = platform::ReadWhole(file, text.Data(), size, &done);
     platform::CloseFile(file);
@@ -193,7 +196,9 @@ bool LoadTextFile(const char* name, CStringBufferA& text)
             return false;
         }
         // The whole input, zero bytes included, as for a file.
-        text.Reserve(input.Used() + 1);
+        if (!text.Reserve(input.Used() + 1)) {
+            return false;
+        }
         std::memcpy(text.Data(), input.Data(), input.Used());
         text.SetLength(input.Used());
         return true;

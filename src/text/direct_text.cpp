@@ -297,8 +297,8 @@ bool CDirectTextWriter::TakeNode()
 
 char* CDirectTextWriter::Room(uint64_t n)
 {
-    if (out_.Capacity() - out_.Length() <= n) {
-        out_.Reserve(out_.Length() + n + 1);
+    if (out_.Capacity() - out_.Length() <= n && !out_.Reserve(out_.Length() + n + 1)) {
+        return nullptr;
     }
     return out_.Data() + out_.Length();
 }
@@ -310,13 +310,18 @@ void CDirectTextWriter::Flush()
     out_.Clear(false);
 }
 
-void CDirectTextWriter::CloseLine(uint32_t depth, char bracket)
+bool CDirectTextWriter::CloseLine(uint32_t depth, char bracket)
 {
-    char* p = PutIndent(Room(depth + 3), depth);
+    char* p = Room(depth + 3);
+    if (p == nullptr) {
+        return Fail(Failure::kInvalid);
+    }
+    p = PutIndent(p, depth);
     p[0] = bracket;
     p[1] = '\r';
     p[2] = '\n';
     Commit(p + 3);
+    return true;
 }
 
 void CDirectTextWriter::Commit(char* end)
@@ -341,7 +346,7 @@ bool CDirectTextWriter::GenericValue(const CValueStep& value, const CFieldDesc& 
     bool printed =
         !node.IsArray() && !node.IsComposite() && value.builtin->WriteText(valueText_, node, field, comment_);
     ReleasePayload(node);
-    if (!printed) {
+    if (!printed || valueText_.Failed() || comment_.Failed()) {
         return Fail(Failure::kInvalid);
     }
     out_.Append(valueText_.Data(), valueText_.Length());
@@ -384,6 +389,9 @@ bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, 
     }
     if constexpr (kText) {
         p = Room(kFixedValueRoom);
+        if (p == nullptr) {
+            return Fail(Failure::kInvalid);
+        }
     }
     switch (value.kind) {
     case kValueBool: {
@@ -474,7 +482,7 @@ bool CDirectTextWriter::CompositeValue(CPlan* plan, uint32_t depth)
         return false;
     }
     if constexpr (kText) {
-        CloseLine(depth, '}');
+        return CloseLine(depth, '}');
     }
     return true;
 }
@@ -510,7 +518,11 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
         if (value.kind == kValueComposite) {
             // Composite elements' braces stand at the field line's own depth.
             if constexpr (kText) {
-                Commit(PutIndent(Room(depth), depth));
+                char* p = Room(depth);
+                if (p == nullptr) {
+                    return Fail(Failure::kInvalid);
+                }
+                Commit(PutIndent(p, depth));
             }
             if (!CompositeValue<kText>(value.plan, depth)) {
                 return false;
@@ -519,7 +531,11 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
         }
         // Built-in elements stand one level deeper than their field line.
         if constexpr (kText) {
-            char* p = PutIndent(Room(depth + 2), depth + 1);
+            char* p = Room(depth + 2);
+            if (p == nullptr) {
+                return Fail(Failure::kInvalid);
+            }
+            p = PutIndent(p, depth + 1);
             *p++ = '"';
             Commit(p);
         }
@@ -528,7 +544,7 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
         }
     }
     if constexpr (kText) {
-        CloseLine(depth, ']');
+        return CloseLine(depth, ']');
     }
     return true;
 }
@@ -548,7 +564,11 @@ bool CDirectTextWriter::Fields(CPlan& plan, uint32_t depth)
             if (TooLong()) {
                 return Fail(Failure::kInvalid);
             }
-            char* p = PutIndent(Room(depth + step.prefixLength + 1), depth);
+            char* p = Room(depth + step.prefixLength + 1);
+            if (p == nullptr) {
+                return Fail(Failure::kInvalid);
+            }
+            p = PutIndent(p, depth);
             std::memcpy(p, plan.prefixes.Data() + step.prefixOffset, step.prefixLength);
             p += step.prefixLength;
             if (!step.field->IsArray() && step.value.kind != kValueComposite) {
@@ -653,7 +673,7 @@ bool CDirectTextWriter::WriteRange(const uint8_t* data, uint64_t size, uint64_t 
     maxLength_ = maxLength;
     losslessFloats_ = LosslessFloatText();
     taken_ = 0;
-    out_.Clear(false);
+    out_.Clear(out_.Failed());  // a buffer that failed a pass before starts afresh
     if (sink != nullptr) {
         out_.Reserve(pieceSize + (pieceSize >> 3));
     }

@@ -101,14 +101,16 @@ private:
     void ResolveValue(const CFieldDesc& field, CValueStep& value);
     bool TakeNode();
     bool Fail(Failure failure);
-    // Room for n more bytes of text (and a terminator) at the end of the text.
+    // Room for n more bytes of text (and a terminator) at the end of the text; null when
+    // the text cannot grow.
     char* Room(uint64_t n);
     void Commit(char* end);
-    // A line of depth tabs and the closing bracket.
-    void CloseLine(uint32_t depth, char bracket);
+    // A line of depth tabs and the closing bracket; false (failed) when it cannot be held.
+    bool CloseLine(uint32_t depth, char bracket);
     // Hands the text so far to the sink and empties it.
     void Flush();
-    bool TooLong() const { return taken_ + out_.Length() > maxLength_; }
+    // Also when the text could not be held: the pass then stops as for a text too long.
+    bool TooLong() const { return taken_ + out_.Length() > maxLength_ || out_.Failed(); }
 
     const CTypeDatabase& database_;
     const CBuiltinTypeMap& builtinTypes_;

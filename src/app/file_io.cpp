@@ -215,14 +215,15 @@ CInputText::~CInputText()
     Release();
 }
 
-void CInputText::Release()
+bool CInputText::Release()
 {
     mapped_.Clear(true);
-    platform::UnmapTextFile(view_, size_);
+    bool intact = platform::UnmapTextFile(view_, size_);
     view_ = nullptr;
     size_ = 0;
     dropped_ = 0;
     read_.Clear(true);
+    return intact;
 }
 
 bool CInputText::Load(const char* name)

@@ -58,7 +58,8 @@ public:
 
     bool Load(const char* name);
     // Gives the bytes up (the text is empty afterwards); Text() stays a valid, empty text.
-    void Release();
+    // False when the mapped text was cut short while it was in use (as CInputFile).
+    bool Release();
     // The text, read in place; it does not change until Release.
     const CStringBufferA& Text() const { return view_ != nullptr ? mapped_ : read_; }
     // Tells that the text before position (within Text()) is read: the memory of a mapped

@@ -104,8 +104,15 @@ int ConvertToObjectFile(const char* input, const char* outputName, unsigned jobs
         }
         return kExitFailure;
     }
-    // The text is read: its memory goes before the output's is written.
-    inputText.Release();
+    // The text is read: its memory goes before the output's is written. Bytes that another
+    // program cut short under the tool read as zeros: nothing made of them is written.
+    if (!inputText.Release()) {
+        lines.Out("Failed to load \"%s\".\r\n", input);
+        CStringBufferA line;
+        line.Format("\"%s\" was cut short while it was read.\n", input);
+        lines.Error(line.Data());
+        return kExitFailure;
+    }
     // The header and table, then the objects' bytes as they stand: no copy of the image.
     CFileWriter outputFile(outputName, OutputKind::kObjectFile);
     outputFile.Write(output.Data(), output.Used());

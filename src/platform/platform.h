@@ -51,7 +51,8 @@ bool UnmapFile(const void* view, uint64_t size);
 // terminator; released with UnmapTextFile and the same size. Null where the system cannot
 // give the zero byte without a copy: the caller then reads the file.
 const void* MapTextFile(FileHandle file, uint64_t size);
-void UnmapTextFile(const void* view, uint64_t size);
+// False when the file was cut short while the view was in use (as UnmapFile).
+bool UnmapTextFile(const void* view, uint64_t size);
 
 // Gives back the memory that the whole pages of [offset, offset + size) within a view of
 // MapFile or MapTextFile take: read again, they come back from the file. Only a hint; the

@@ -177,20 +177,46 @@ static bool InstallLostPageHandler()
     return installed;
 }
 
+// Takes a free slot for a view (its end first; the start makes it live); null when all
+// are taken.
+static CMappedView* TakeViewSlot()
+{
+    for (auto& view : g_mappedViews) {
+        uintptr_t free = 0;
+        if (view.end.compare_exchange_strong(free, 1)) {
+            return &view;
+        }
+    }
+    return nullptr;
+}
+
+static void MakeViewLive(CMappedView* slot, const void* view, uint64_t size)
+{
+    slot->cut.store(false);
+    slot->end.store(reinterpret_cast<uintptr_t>(view) + static_cast<uintptr_t>(size));
+    slot->start.store(reinterpret_cast<uintptr_t>(view));
+}
+
+// Frees the view's slot; whether the view was cut short.
+static bool FreeViewSlot(const void* view)
+{
+    for (auto& slot : g_mappedViews) {
+        if (slot.start.load() == reinterpret_cast<uintptr_t>(view)) {
+            slot.start.store(0);
+            bool cut = slot.cut.load();
+            slot.end.store(0);
+            return cut;
+        }
+    }
+    return false;
+}
+
 const void* MapFile(FileHandle file, uint64_t size)
 {
     if (size == 0 || size > SIZE_MAX || !InstallLostPageHandler()) {
         return nullptr;
     }
-    // A slot is taken by its end address first; the start makes it live.
-    CMappedView* slot = nullptr;
-    for (auto& view : g_mappedViews) {
-        uintptr_t free = 0;
-        if (view.end.compare_exchange_strong(free, 1)) {
-            slot = &view;
-            break;
-        }
-    }
+    CMappedView* slot = TakeViewSlot();
     if (slot == nullptr) {
         return nullptr;
     }
@@ -199,9 +225,7 @@ const void* MapFile(FileHandle file, uint64_t size)
         slot->end.store(0);
         return nullptr;
     }
-    slot->cut.store(false);
-    slot->end.store(reinterpret_cast<uintptr_t>(view) + static_cast<uintptr_t>(size));
-    slot->start.store(reinterpret_cast<uintptr_t>(view));
+    MakeViewLive(slot, view, size);
     return view;
 }
 
@@ -210,18 +234,9 @@ bool UnmapFile(const void* view, uint64_t size)
     if (view == nullptr) {
         return true;
     }
-    bool cut = false;
-    for (auto& slot : g_mappedViews) {
-        if (slot.start.load() == reinterpret_cast<uintptr_t>(view)) {
-            slot.start.store(0);
-            cut = slot.cut.load();
-            munmap(const_cast<void*>(view), static_cast<size_t>(size));
-            slot.end.store(0);
-            return !cut;
-        }
-    }
+    bool cut = FreeViewSlot(view);
     munmap(const_cast<void*>(view), static_cast<size_t>(size));
-    return true;
+    return !cut;
 }
 
 static uint64_t PageSize()
@@ -250,19 +265,30 @@ const void* MapTextFile(FileHandle file, uint64_t size)
     if (base == MAP_FAILED) {
         return nullptr;
     }
-    void* view = mmap(base, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE | MAP_FIXED, static_cast<int>(file), 0);
-    if (view == MAP_FAILED) {
+    // The file's part is guarded as MapFile's views are; no slot, no view (it is read).
+    CMappedView* slot = InstallLostPageHandler() ? TakeViewSlot() : nullptr;
+    if (slot == nullptr) {
         munmap(base, whole);
         return nullptr;
     }
+    void* view = mmap(base, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE | MAP_FIXED, static_cast<int>(file), 0);
+    if (view == MAP_FAILED) {
+        slot->end.store(0);
+        munmap(base, whole);
+        return nullptr;
+    }
+    MakeViewLive(slot, view, size);
     return view;
 }
 
-void UnmapTextFile(const void* view, uint64_t size)
+bool UnmapTextFile(const void* view, uint64_t size)
 {
-    if (view != nullptr) {
-        munmap(const_cast<void*>(view), static_cast<size_t>(TextViewSize(size)));
+    if (view == nullptr) {
+        return true;
     }
+    bool cut = FreeViewSlot(view);
+    munmap(const_cast<void*>(view), static_cast<size_t>(TextViewSize(size)));
+    return !cut;
 }
 
 void DropMappedPages(const void* view, uint64_t offset, uint64_t size)

@@ -521,9 +521,9 @@ const void* MapTextFile(FileHandle file, uint64_t size)
     return MapFile(file, size);
 }
 
-void UnmapTextFile(const void* view, uint64_t size)
+bool UnmapTextFile(const void* view, uint64_t size)
 {
-    UnmapFile(view, size);
+    return UnmapFile(view, size);
 }
 
 void DropMappedPages(const void* view, uint64_t offset, uint64_t size)

@@ -20,6 +20,8 @@
 #include "format/value_node.h"
 #include "names/name_hash.h"
 #include "text/text_writer.h"
+#include "types/flag_names.h"
+#include "types/flag_type.h"
 #include "types/float_text.h"
 
 namespace {
@@ -39,42 +41,113 @@ enum ValueKind : uint8_t {
     kValueHashNumber,  // a hash as its number (no dictionary)
     kValueReference,   // an object reference as "@" and its number (no dictionary)
     kValueString,
+    kValueFlags,  // a flag type's mask, printed as its names
 };
 
 // The most text one fixed-width value takes: six floats of at most 40 bytes, commas.
 constexpr uint64_t kFixedValueRoom = 6 * kFloatTextSize + 8;
 
+// Short pieces are copied 32 bytes at a time whatever their length (one or two vector
+// moves instead of a call): every piece's source has that many readable bytes after it,
+// and the text keeps that many bytes of room past what it asks for.
+constexpr uint64_t kShortCopy = 32;
+constexpr uint64_t kSlack = 2 * kShortCopy;
+
 constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+static_assert(sizeof(kTabs) > kShortCopy);
 
 char* PutIndent(char* p, uint32_t depth)
 {
-    if (depth < sizeof(kTabs)) {
-        std::memcpy(p, kTabs, depth);
+    if (depth <= kShortCopy) {
+        std::memcpy(p, kTabs, kShortCopy);
     } else {
         std::memset(p, '\t', depth);
     }
     return p + depth;
 }
 
+// length bytes of source, which has kShortCopy readable bytes from its start.
+char* PutShort(char* p, const char* source, uint64_t length)
+{
+    if (length <= kShortCopy) {
+        std::memcpy(p, source, kShortCopy);
+    } else {
+        std::memcpy(p, source, length);
+    }
+    return p + length;
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The value's decimal digits, as std::to_chars writes them.
 char* PutUnsigned(char* p, uint32_t value)
 {
-    return std::to_chars(p, p + 12, value).ptr;
+    static constexpr uint32_t kPowers[10] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
+    // floor(log10) from the bit length, give or take one, then made exact.
+    uint32_t atLeastOne = value | 1u;
+    uint32_t guess = (static_cast<uint32_t>(std::bit_width(atLeastOne)) * 1233u) >> 12;
+    uint32_t digits = guess + (atLeastOne >= kPowers[guess] ? 1u : 0u);
+    char* end = p + digits;
+    char* q = end;
+    while (value >= 100) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        std::memcpy(q - 2, kDigitPairs + 2 * value, 2);
+    } else {
+        q[-1] = static_cast<char>('0' + value);
+    }
+    return end;
 }
 char* PutSigned(char* p, int32_t value)
 {
-    return std::to_chars(p, p + 12, value).ptr;
+    *p = '-';
+    uint32_t magnitude = static_cast<uint32_t>(value);
+    if (value < 0) {
+        ++p;
+        magnitude = 0u - magnitude;
+    }
+    return PutUnsigned(p, magnitude);
 }
 
 // The floats as FormatFloats prints them: the float text of each, separated by commas.
 char* PutFloats(char* p, CBitReader& reader, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        if (i != 0) {
-            *p++ = ',';
-        }
+    p += FormatFloatText(p, std::bit_cast<float>(reader.ReadBits(32)));
+    for (uint32_t i = 1; i < count; ++i) {
+        *p++ = ',';
         p += FormatFloatText(p, std::bit_cast<float>(reader.ReadBits(32)));
     }
     return p;
+}
+
+// The bytes a string prints as they are (the rest take escapes or need a closer look).
+bool IsPlainStringByte(unsigned char b)
+{
+    return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
+}
+
+// Whether all eight bytes from text are plain, tested together: a byte below 0x20, from
+// 0x7F, or equal to '"' or '\\' sets its top bit in the result.
+bool PlainStringBytes(const char* text)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kTops = 0x8080808080808080u;
+    uint64_t x = 0;
+    std::memcpy(&x, text, 8);
+    uint64_t below = (x - kOnes * 0x20) & ~x;  // top bit set for bytes below 0x20 (or from 0x80)
+    uint64_t high = (x + kOnes * 0x01) | x;    // top bit set for bytes from 0x7F
+    uint64_t quote = x ^ (kOnes * '"');
+    uint64_t backslash = x ^ (kOnes * '\\');
+    uint64_t isQuote = (quote - kOnes) & ~quote;
+    uint64_t isBackslash = (backslash - kOnes) & ~backslash;
+    return ((below | high | isQuote | isBackslash) & kTops) == 0;
 }
 
 }  // namespace
@@ -82,6 +155,10 @@ char* PutFloats(char* p, CBitReader& reader, uint32_t count)
 struct CDirectTextWriter::CValueStep {
     ValueKind kind = kValueUnresolved;
     uint8_t floats = 0;
+    // A flag type's mask width, its names, and the most text they print.
+    uint8_t flagWidth = 0;
+    const CFlagName* flagNames = nullptr;
+    uint64_t flagRoom = 0;
     const CBuiltinType* builtin = nullptr;
     uint32_t storage = 0;
     CPlan* plan = nullptr;
@@ -90,7 +167,9 @@ struct CDirectTextWriter::CValueStep {
 struct CDirectTextWriter::CFieldStep {
     const CFieldDesc* field = nullptr;
     CValueStep value;
-    // The field's name and " = " in the plan's prefixes.
+    // The field's line after its indentation, in the plan's prefixes: its name, " = ",
+    // and what opens its value ("[" and a line break for an array, "{" and a line break
+    // for a composite, the quotation mark for the others).
     uint64_t prefixOffset = 0;
     uint32_t prefixLength = 0;
 };
@@ -100,7 +179,8 @@ struct CDirectTextWriter::CPlan {
     bool built = false;
     bool usable = false;
     TArray<CFieldStep> steps;
-    // The type's name as an object's line starts with it, then each field's prefix.
+    // The type's name as an object's line starts with it, then each field's prefix, then
+    // kShortCopy zero bytes.
     CStringBufferA prefixes;
     uint64_t typeNameLength = 0;
 };
@@ -177,6 +257,17 @@ void CDirectTextWriter::ResolveValue(const CFieldDesc& field, CValueStep& value)
     value.builtin = builtin;
     value.storage = builtin->GetStorageType();
     value.kind = kValueGeneric;
+    // Flag types read their mask's bits whatever the encoding and print its names.
+    uint32_t flagWidth = 0;
+    if (builtin->FlagNames(&flagWidth) != nullptr) {
+        value.kind = kValueFlags;
+        value.flagWidth = static_cast<uint8_t>(flagWidth);
+        value.flagNames = builtin->FlagNames(&flagWidth)->Names();
+        for (const CFlagName* entry = value.flagNames; entry->name != nullptr; ++entry) {
+            value.flagRoom += std::strlen(entry->name) + 1;
+        }
+        return;
+    }
     // The fixed-width kinds' own writers stand in for the type's read and text only
     // where they are the same: storage of the type's own, and the encodings named.
     CValueNode probe;
@@ -268,9 +359,20 @@ bool CDirectTextWriter::BuildPlan(CPlan& plan)
         ResolveValue(field, step.value);
         step.prefixOffset = plan.prefixes.Length();
         WriteFieldName(field, plan.prefixes);
+        if (field.IsArray()) {
+            plan.prefixes.Append("[\r\n", 3);
+        } else if (step.value.kind == kValueComposite) {
+            plan.prefixes.Append("{\r\n", 3);
+        } else {
+            plan.prefixes.AppendChar('"');
+        }
         step.prefixLength = static_cast<uint32_t>(plan.prefixes.Length() - step.prefixOffset);
         plan.steps.Append(step);
     }
+    // Room for copying the last prefix kShortCopy bytes at a time.
+    uint64_t length = plan.prefixes.Length();
+    plan.prefixes.Reserve(length + kShortCopy + 1);
+    std::memset(plan.prefixes.Data() + length, 0, kShortCopy + 1);
     return true;
 }
 
@@ -283,19 +385,45 @@ bool CDirectTextWriter::TakeNode()
     return true;
 }
 
-char* CDirectTextWriter::Room(uint64_t n)
+// The text is written through a cursor into out_'s storage; out_'s length is brought up
+// to it (Sync) before out_ itself is appended to or handed over, and the cursor reloaded
+// after (Reload).
+inline char* CDirectTextWriter::Room(uint64_t n)
 {
-    if (out_.Capacity() - out_.Length() <= n) {
-        out_.Reserve(out_.Length() + n + 1);
+    if (static_cast<uint64_t>(limit_ - cursor_) <= n) {
+        Grow(n);
     }
-    return out_.Data() + out_.Length();
+    return cursor_;
+}
+
+void CDirectTextWriter::Grow(uint64_t n)
+{
+    Sync();
+    out_.Reserve(out_.Length() + n + kSlack + 1);
+    Reload();
+}
+
+void CDirectTextWriter::Sync()
+{
+    out_.SetLength(static_cast<uint64_t>(cursor_ - out_.Data()));
+}
+
+void CDirectTextWriter::Reload()
+{
+    // At least kSlack bytes (and the terminator) stay free past the limit; a buffer too
+    // small for that has its limit at the cursor, so that any request grows it.
+    cursor_ = out_.Data() + out_.Length();
+    uint64_t free = out_.Capacity() - out_.Length();
+    limit_ = free > kSlack + 1 ? cursor_ + (free - kSlack - 1) : cursor_;
 }
 
 void CDirectTextWriter::Flush()
 {
+    Sync();
     sink_(sinkContext_, out_.Data(), out_.Length());
     taken_ += out_.Length();
     out_.Clear(false);
+    Reload();
 }
 
 void CDirectTextWriter::CloseLine(uint32_t depth, char bracket)
@@ -304,12 +432,7 @@ void CDirectTextWriter::CloseLine(uint32_t depth, char bracket)
     p[0] = bracket;
     p[1] = '\r';
     p[2] = '\n';
-    Commit(p + 3);
-}
-
-void CDirectTextWriter::Commit(char* end)
-{
-    out_.SetLength(static_cast<uint64_t>(end - out_.Data()));
+    cursor_ = p + 3;
 }
 
 bool CDirectTextWriter::GenericValue(const CValueStep& value, const CFieldDesc& field, uint32_t nameHash, bool text)
@@ -332,11 +455,39 @@ bool CDirectTextWriter::GenericValue(const CValueStep& value, const CFieldDesc& 
     if (!printed) {
         return Fail(Failure::kInvalid);
     }
+    Sync();
     out_.Append(valueText_.Data(), valueText_.Length());
     out_.AppendChar('"');
     WriteComment(comment_.Data(), out_);
     out_.Append("\r\n", 2);
+    Reload();
     return true;
+}
+
+void CDirectTextWriter::PutString(const char* text, uint64_t length)
+{
+    // The plain bytes up to the first that may need an escape go as they are; from that
+    // one on, the string goes through the escaping of the reference path.
+    uint64_t plain = 0;
+    while (plain + 8 <= length && PlainStringBytes(text + plain)) {
+        plain += 8;
+    }
+    while (plain < length && IsPlainStringByte(static_cast<unsigned char>(text[plain]))) {
+        ++plain;
+    }
+    char* p = Room(length + 3);
+    std::memcpy(p, text, plain);
+    cursor_ = p + plain;
+    if (plain < length) {
+        Sync();
+        AppendEscapedString(out_, text + plain, length - plain);
+        Reload();
+        p = Room(3);
+    } else {
+        p = cursor_;
+    }
+    std::memcpy(p, "\"\r\n", 4);
+    cursor_ = p + 3;
 }
 
 // One built-in value; its line's indentation and prefix are written (when printing).
@@ -362,8 +513,34 @@ bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, 
             return Fail(Failure::kInvalid);
         }
         if constexpr (kText) {
-            AppendEscapedString(out_, string_.Data(), string_.Length());
-            out_.Append("\"\r\n", 3);
+            PutString(string_.Data(), string_.Length());
+        }
+        return true;
+    }
+    case kValueFlags: {
+        uint32_t mask = reader.ReadBits(value.flagWidth);
+        if (reader.Failed()) {
+            return Fail(Failure::kInvalid);
+        }
+        if constexpr (kText) {
+            // The names whose bits are all set, unless earlier names printed them all,
+            // joined by commas.
+            p = Room(value.flagRoom + 3);
+            uint32_t printed = 0;
+            bool first = true;
+            for (const CFlagName* entry = value.flagNames; entry->name != nullptr; ++entry) {
+                if ((mask & entry->bits) == entry->bits && (printed & entry->bits) != entry->bits) {
+                    *p = ',';
+                    p += first ? 0 : 1;
+                    first = false;
+                    uint64_t length = std::strlen(entry->name);
+                    std::memcpy(p, entry->name, length);
+                    p += length;
+                    printed |= entry->bits;
+                }
+            }
+            std::memcpy(p, "\"\r\n", 4);
+            cursor_ = p + 3;
         }
         return true;
     }
@@ -377,7 +554,7 @@ bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, 
     case kValueBool: {
         uint32_t bit = reader.ReadBits(1);
         if constexpr (kText) {
-            std::memcpy(p, bit != 0 ? "true" : "false", bit != 0 ? 4 : 5);
+            std::memcpy(p, bit != 0 ? "true" : "false", 5);
             p += bit != 0 ? 4 : 5;
         }
         break;
@@ -420,9 +597,8 @@ bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, 
     case kValueReference: {
         uint32_t word = reader.ReadBits(32);
         if constexpr (kText) {
-            if (value.kind == kValueReference) {
-                *p++ = '@';
-            }
+            *p = '@';
+            p += value.kind == kValueReference ? 1 : 0;
             p = PutUnsigned(p, word);
         }
         break;
@@ -435,28 +611,25 @@ bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, 
     }
     if constexpr (kText) {
         if (value.kind == kValueReference) {
-            static constexpr char kExternal[] = "\" //External object\r\n";
-            std::memcpy(p, kExternal, sizeof(kExternal) - 1);
-            p += sizeof(kExternal) - 1;
+            // Padded for the short copy.
+            static constexpr char kExternal[kShortCopy + 1] = "\" //External object\r\n";
+            p = PutShort(p, kExternal, 21);
         } else {
-            std::memcpy(p, "\"\r\n", 3);
+            std::memcpy(p, "\"\r\n", 4);
             p += 3;
         }
-        Commit(p);
+        cursor_ = p;
     }
     return true;
 }
 
-// A composite value after its field line's prefix: "{", its fields one level deeper,
-// "}" at depth.
+// A composite value after its field line (which opened it): its fields one level
+// deeper, "}" at depth.
 template <bool kText>
 bool CDirectTextWriter::CompositeValue(CPlan* plan, uint32_t depth)
 {
     if (plan == nullptr || !TakeNode()) {
         return Fail(Failure::kInvalid);
-    }
-    if constexpr (kText) {
-        out_.Append("{\r\n", 3);
     }
     if (!Fields<kText>(*Built(plan), depth + 1)) {
         return false;
@@ -474,9 +647,6 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
     uint32_t count = reader.ReadVarUInt();
     if (reader.Failed() || !TakeNode()) {
         return Fail(Failure::kInvalid);
-    }
-    if constexpr (kText) {
-        out_.Append("[\r\n", 3);
     }
     const CValueStep& value = step.value;
     const CFieldDesc& field = *step.field;
@@ -498,7 +668,9 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
         if (value.kind == kValueComposite) {
             // Composite elements' braces stand at the field line's own depth.
             if constexpr (kText) {
-                Commit(PutIndent(Room(depth), depth));
+                char* p = PutIndent(Room(depth + 3), depth);
+                std::memcpy(p, "{\r\n", 4);
+                cursor_ = p + 3;
             }
             if (!CompositeValue<kText>(value.plan, depth)) {
                 return false;
@@ -509,7 +681,7 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
         if constexpr (kText) {
             char* p = PutIndent(Room(depth + 2), depth + 1);
             *p++ = '"';
-            Commit(p);
+            cursor_ = p;
         }
         if (!Value<kText>(value, field, 0)) {
             return false;
@@ -536,13 +708,8 @@ bool CDirectTextWriter::Fields(CPlan& plan, uint32_t depth)
             if (TooLong()) {
                 return Fail(Failure::kInvalid);
             }
-            char* p = PutIndent(Room(depth + step.prefixLength + 1), depth);
-            std::memcpy(p, plan.prefixes.Data() + step.prefixOffset, step.prefixLength);
-            p += step.prefixLength;
-            if (!step.field->IsArray() && step.value.kind != kValueComposite) {
-                *p++ = '"';
-            }
-            Commit(p);
+            char* p = PutIndent(Room(depth + step.prefixLength), depth);
+            cursor_ = PutShort(p, plan.prefixes.Data() + step.prefixOffset, step.prefixLength);
         }
         bool read;
         if (step.field->IsArray()) {
@@ -581,8 +748,19 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
             if (TooLong()) {
                 return Fail(Failure::kInvalid);
             }
-            out_.Append(plan->prefixes.Data(), plan->typeNameLength);
-            WriteObjectHeaderAfterName(objectId, out_);
+            if (namesInstalled_) {
+                Sync();
+                out_.Append(plan->prefixes.Data(), plan->typeNameLength);
+                WriteObjectHeaderAfterName(objectId, out_);
+                Reload();
+            } else {
+                // The type's name, the ID, the opening brace.
+                char* p = PutShort(Room(plan->typeNameLength + 16), plan->prefixes.Data(), plan->typeNameLength);
+                *p++ = ' ';
+                p = PutUnsigned(p, objectId);
+                std::memcpy(p, " {\r\n", 4);
+                cursor_ = p + 4;
+            }
         } else {
             if (found != nullptr && !found->Append(uint64_t{objectId} << 32 | typeHash)) {
                 return Fail(Failure::kInvalid);
@@ -592,11 +770,13 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
             return false;
         }
         if constexpr (kText) {
-            out_.Append("}\r\n", 3);
+            char* p = Room(3);
+            std::memcpy(p, "}\r\n", 4);
+            cursor_ = p + 3;
             if (TooLong()) {
                 return Fail(Failure::kInvalid);
             }
-            if (sink_ != nullptr && out_.Length() >= pieceSize_) {
+            if (sink_ != nullptr && Length() >= pieceSize_) {
                 Flush();
             }
         }
@@ -624,6 +804,8 @@ constexpr uint64_t kNodesToTrustAStart = 1u << 20;
 // how many places that begin with a known type hash are tried at most.
 constexpr uint64_t kStartSearchBits = uint64_t{8} << 16;
 constexpr uint64_t kStartsToTry = 64;
+// The first storage of a part's text that is kept whole.
+constexpr uint64_t kKeptTextStart = uint64_t{1} << 20;
 
 }  // namespace
 
@@ -638,14 +820,15 @@ bool CDirectTextWriter::WriteRange(const uint8_t* data, uint64_t size, uint64_t 
     maxLength_ = maxLength;
     taken_ = 0;
     out_.Clear(false);
-    if (sink != nullptr) {
-        out_.Reserve(pieceSize + (pieceSize >> 3));
-    }
+    // The text goes out whenever a piece is full; a part kept whole starts smaller.
+    out_.Reserve(sink != nullptr ? pieceSize + (pieceSize >> 3) : kKeptTextStart);
+    Reload();
     // The objects are printed one at a time; the text goes out whenever a piece is full.
     pieceSize_ = pieceSize;
     sink_ = sink;
     sinkContext_ = context;
     bool written = Objects<true>(data, size, start, end, UINT64_MAX, NodeBudgetFor(size), nullptr);
+    Sync();
     if (written && sink != nullptr) {
         Flush();
     }

@@ -101,14 +101,21 @@ private:
     void ResolveValue(const CFieldDesc& field, CValueStep& value);
     bool TakeNode();
     bool Fail(Failure failure);
-    // Room for n more bytes of text (and a terminator) at the end of the text.
+    // The cursor where the text goes on, with room for n more bytes (and a few dozen
+    // more, which short copies may write over before the cursor moves past them).
     char* Room(uint64_t n);
-    void Commit(char* end);
+    void Grow(uint64_t n);
+    // out_'s length set to the cursor's place; the cursor set to out_'s end.
+    void Sync();
+    void Reload();
+    uint64_t Length() const { return static_cast<uint64_t>(cursor_ - out_.Data()); }
     // A line of depth tabs and the closing bracket.
     void CloseLine(uint32_t depth, char bracket);
+    // A string's escaped text, the closing quotation mark and the line break.
+    void PutString(const char* text, uint64_t length);
     // Hands the text so far to the sink and empties it.
     void Flush();
-    bool TooLong() const { return taken_ + out_.Length() > maxLength_; }
+    bool TooLong() const { return taken_ + Length() > maxLength_; }
 
     const CTypeDatabase& database_;
     const CBuiltinTypeMap& builtinTypes_;
@@ -122,6 +129,9 @@ private:
     // The node budget of the last pass, and what it left.
     uint64_t nodeBudget_ = 0;
     CStringBufferA out_;
+    // Where the text goes on in out_'s storage, and how far it may go before it grows.
+    char* cursor_ = nullptr;
+    char* limit_ = nullptr;
     uint64_t taken_ = 0;
     uint64_t maxLength_ = UINT64_MAX;
     uint64_t pieceSize_ = UINT64_MAX;

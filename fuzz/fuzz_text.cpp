@@ -29,32 +29,32 @@ struct CFuzzTextWorld {
 };
 
 // genbin's loop over the text, with or without the direct path: the parser's result,
-// its messages and warnings, and (when serialized) the finished image.
+// its messages and warnings, and (when *serialized) the finished image.
 EParseStep Stream(CFuzzTextWorld& world, const CStringBufferA& text, bool direct, CStringBufferA& errors,
-                  CStringBufferA& warnings, bool& serialized, CByteBuffer& image)
+                  CStringBufferA& warnings, CByteBuffer& image, bool* serialized)
 {
     CObjectParser parser(world.database, world.builtins, text);
     CObjectFileWriter writer(world.database, world.builtins);
     CDirectObjectParser directParser(world.database, world.builtins);
     CObjectList objects;
-    serialized = true;
+    bool written = true;
     EParseStep parsed;
     for (;;) {
         uint32_t id = 0;
         uint32_t typeHash = 0;
-        if (direct && serialized && directParser.Next(parser, writer, &id, &typeHash)) {
+        if (direct && written && directParser.Next(parser, writer, &id, &typeHash)) {
             continue;
         }
         if ((parsed = parser.Next(objects, errors)) != EParseStep::kObject) {
             break;
         }
         for (uint64_t i = 0; i < objects.Count(); ++i) {
-            serialized = serialized && writer.Add(*objects[i]);
+            written = written && writer.Add(*objects[i]);
         }
         objects.Clear();
         parser.TakeWarnings(warnings);
     }
-    serialized = serialized && parsed == EParseStep::kEnd && writer.Finish(image);
+    *serialized = written && parsed == EParseStep::kEnd && writer.Finish(image);
     return parsed;
 }
 
@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CStringBufferA directWarnings;
     bool serialized = true;
     bool directSerialized = true;
-    EParseStep parsed = Stream(world, text, false, streamErrors, streamWarnings, serialized, streamed);
-    EParseStep directParsed = Stream(world, text, true, directErrors, directWarnings, directSerialized, direct);
+    EParseStep parsed = Stream(world, text, false, streamErrors, streamWarnings, streamed, &serialized);
+    EParseStep directParsed = Stream(world, text, true, directErrors, directWarnings, direct, &directSerialized);
     FUZZ_CHECK(parsed == directParsed);
     FUZZ_CHECK(std::strcmp(streamErrors.Data(), directErrors.Data()) == 0);
     FUZZ_CHECK(std::strcmp(streamWarnings.Data(), directWarnings.Data()) == 0);

@@ -143,19 +143,19 @@ bool WriteLibrary(const char* folder, const char* name, const CCompositeType* co
 
 // The object of one variant, parsed and encoded; false when it does not encode.
 bool EncodeVariant(const CWorld& world, const CCompositeType& type, const CBuiltinType& builtin, uint32_t id,
-                   CStringBufferA& text, CByteBuffer& image, bool& parsed)
+                   CStringBufferA& text, CByteBuffer& image, bool* parsed)
 {
     text.Clear(false);
     AppendObject(text, type, builtin, id);
     CObjectList objects;
-    parsed = Parse(world, text.Data(), objects);
-    return parsed && SaveObjects(objects, world.database, world.builtins, image);
+    *parsed = Parse(world, text.Data(), objects);
+    return *parsed && SaveObjects(objects, world.database, world.builtins, image);
 }
 
 // A built-in type that encodes under an encoding nobody uses ignores the encoding: its
 // first variant stands for all. The others get a seed for every variant.
 bool WriteBuiltinSeeds(const CWorld& world, const char* folder, const CBuiltinType& builtin,
-                       const CCompositeType** types, int& typeCount)
+                       const CCompositeType** types, int* typeCount)
 {
     CStringBufferA all;
     CStringBufferA one;
@@ -164,15 +164,15 @@ bool WriteBuiltinSeeds(const CWorld& world, const char* folder, const CBuiltinTy
     TStringBufferA<96> name;
     name.Format("%s_e9", builtin.Name());
     const CCompositeType* probe = world.database.Find(NameHash(name.Data()));
-    bool sensitive = probe == nullptr || !EncodeVariant(world, *probe, builtin, 1, one, image, parsed);
+    bool sensitive = probe == nullptr || !EncodeVariant(world, *probe, builtin, 1, one, image, &parsed);
     for (unsigned variant = 0; FuzzVariantSuffix(variant) != nullptr && (sensitive || variant == 0); ++variant) {
         name.Format("%s_%s", builtin.Name(), FuzzVariantSuffix(variant));
         const CCompositeType* type = world.database.Find(NameHash(name.Data()));
         if (type == nullptr) {
             continue;
         }
-        types[typeCount++] = type;
-        bool encoded = EncodeVariant(world, *type, builtin, variant + 1, one, image, parsed);
+        types[(*typeCount)++] = type;
+        bool encoded = EncodeVariant(world, *type, builtin, variant + 1, one, image, &parsed);
         if (!parsed) {
             return false;
         }
@@ -287,7 +287,7 @@ int main(int argc, char** argv)
     static const CCompositeType* values[2048];
     int valueCount = 0;
     for (const CBuiltinType* builtin = BuiltinTypeRegistryHead(); builtin != nullptr; builtin = builtin->Next()) {
-        if (!WriteBuiltinSeeds(world, folder, *builtin, values, valueCount)) {
+        if (!WriteBuiltinSeeds(world, folder, *builtin, values, &valueCount)) {
             return 1;
         }
     }

@@ -34,10 +34,10 @@ struct COptions {
     std::string pb, proto, tl, txt;
 };
 
-bool ParseNumber(const char* text, uint64_t& value)
+bool ParseNumber(const char* text, uint64_t* value)
 {
     char* end = nullptr;
-    value = std::strtoull(text, &end, 10);
+    *value = std::strtoull(text, &end, 10);
     return end != text && *end == 0;
 }
 
@@ -47,13 +47,13 @@ bool ParseOptions(int argc, char** argv, COptions& options)
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         uint64_t number = 0;
-        if (arg == "--mb" && hasValue && ParseNumber(argv[i + 1], number)) {
+        if (arg == "--mb" && hasValue && ParseNumber(argv[i + 1], &number)) {
             options.megabytes = number;
-        } else if (arg == "--count" && hasValue && ParseNumber(argv[i + 1], number)) {
+        } else if (arg == "--count" && hasValue && ParseNumber(argv[i + 1], &number)) {
             options.count = number;
-        } else if (arg == "--seed" && hasValue && ParseNumber(argv[i + 1], number)) {
+        } else if (arg == "--seed" && hasValue && ParseNumber(argv[i + 1], &number)) {
             options.seed = number;
-        } else if (arg == "--files" && hasValue && ParseNumber(argv[i + 1], number) && number < 10000000) {
+        } else if (arg == "--files" && hasValue && ParseNumber(argv[i + 1], &number) && number < 10000000) {
             options.files = static_cast<uint32_t>(number);
         } else if (arg == "--ids" && hasValue) {
             const std::string scheme = argv[i + 1];

@@ -122,14 +122,10 @@ void WarnNoObjectFiles(const char* gameFolder)
 
 }  // namespace
 
-int RunBuildTypelib(int argc, char** argv)
+int RunBuildTypelib(int argc, char** argv, const char* /*exeFolder*/)
 {
     if (argc < 1) {
-        printf("buildtlib - generate typelib\n");
-        printf("<Game folder> [output file]\n");
-        printf("<Game folder> - Velmora installation folder\n");
-        printf("[output file] - Output typelib file, defaults to \"VLM.tl\"\n");
-        return kExitUsage;
+        return PrintHelp(Command::kBuildTypelib);
     }
     const char* gameFolder = argv[0];
     const char* outputName = argc >= 2 ? argv[1] : kTypeLibraryFileName;

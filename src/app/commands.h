@@ -25,7 +25,7 @@ bool ReferencePathForced();
 
 int RunGenText(int argc, char** argv, const char* exeFolder);
 int RunGenBin(int argc, char** argv, const char* exeFolder);
-int RunBuildTypelib(int argc, char** argv);
+int RunBuildTypelib(int argc, char** argv, const char* exeFolder);
 int RunDumpTypes(int argc, char** argv, const char* exeFolder);
 
 // gentext or genbin over every ".bin" or ".txt" file in a folder and the folders below
@@ -36,7 +36,14 @@ enum class FolderConversion { kToText, kToObjectFile };
 int RunFolderConversion(FolderConversion conversion, bool lossless, const char* folder, const char* outputFolder,
                         const char* exeFolder);
 
+// The commands, in the order the usage text lists them and dispatch tries their words.
+enum class Command { kBuildTypelib, kGenText, kGenBin, kDumpTypes };
+
+// The usage text: a line on the tool, then one line a command.
 void PrintUsage();
+// The help of one command, printed when its arguments are missing or wrong; returns the
+// usage exit status.
+int PrintHelp(Command command);
 
 // Says on standard error why the output named could not be written, after the command's
 // "Failed to write" line.

@@ -1,5 +1,6 @@
-// Command dispatch: command words first, in table order and ignoring case, then the
-// extension of the first argument; the switch to the reference path.
+// Command dispatch: the table of commands (their words, usage lines and help texts), the
+// command words first, in table order and ignoring case, then the extension of the first
+// argument; the switch to the reference path.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,19 +11,57 @@
 #include "platform/platform.h"
 #include "version.h"
 
+namespace {
+
+// A row of the table of commands: the command word, the texts of its usage line and of
+// its help, and its handler.
+struct CCommand {
+    const char* name;           // the command word, matched ignoring case
+    const char* description;    // what the usage line says it does
+    const char* helpTitle;      // the first line of its help
+    const char* input;          // its first argument, as "<Input file>"
+    const char* inputMeaning;   // what the help says the first argument is
+    const char* outputMeaning;  // what the help says the output file is
+    const char* usageDefault;   // the default output, as the usage line names it
+    const char* helpDefault;    // the default output, as the help names it
+    int (*run)(int argc, char** argv, const char* exeFolder);
+};
+
+// The commands in the order the usage lists them and dispatch tries their words. Each
+// row holds what the usage line and the command's own help say about it.
+const CCommand kCommands[] = {
+    {"buildtlib", "Generate typelib", "buildtlib - generate typelib", "<Game folder>", "Velmora installation folder",
+     "Output typelib file", "VLM.tl", "\"VLM.tl\"", RunBuildTypelib},
+    {"gentext", "Generate text from bin file", "Generate text from bin file", "<Input file>", "Input .bin file",
+     "Output text file", "input file.txt", "inputfile.txt", RunGenText},
+    {"genbin", "Generate bin from text file", "Generate bin from text file", "<Input file>", "Input .txt file",
+     "Output bin file", "input file.bin", "inputfile.bin", RunGenBin},
+    {"dumptypes", "Dump typelib info to text file", "Dump typelib info to text file", "<Input file>",
+     "Input typelib or .bin file", "Output text file", "input file.txt", "inputfile.txt", RunDumpTypes},
+};
+static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == static_cast<size_t>(Command::kDumpTypes) + 1,
+              "one row a command, in the order of Command");
+
+}  // namespace
+
 void PrintUsage()
 {
     printf("Velmora bin tool\n");
     printf("Supported commands:\n");
-    printf("buildtlib - Generate typelib - <Game folder> [output file] - output file defaults to VLM.tl\n");
-    printf(
-        "gentext - Generate text from bin file - <Input file> [output file] - output file defaults to input "
-        "file.txt\n");
-    printf(
-        "genbin - Generate bin from text file - <Input file> [output file] - output file defaults to input file.bin\n");
-    printf(
-        "dumptypes - Dump typelib info to text file - <Input file> [output file] - output file defaults to input "
-        "file.txt\n");
+    for (const CCommand& command : kCommands) {
+        printf("%s - %s - %s [output file] - output file defaults to %s\n", command.name, command.description,
+               command.input, command.usageDefault);
+    }
+}
+
+int PrintHelp(Command which)
+{
+    const CCommand& command = kCommands[static_cast<int>(which)];
+    printf("%s\n", command.helpTitle);
+    printf("%s [output file]\n", command.input);
+    printf("%s - %s\n", command.input, command.inputMeaning);
+    printf("[output file] - %s, defaults to %s\n", command.outputMeaning, command.helpDefault);
+    return kExitUsage;
 }
 
 namespace {
@@ -114,17 +153,10 @@ int Dispatch(int argc, char** argv, const char* exeFolder)
         }
         return kExitSuccess;
     }
-    if (AsciiCompareNoCase(first, "buildtlib") == 0) {
-        return RunBuildTypelib(argc - 2, argv + 2);
-    }
-    if (AsciiCompareNoCase(first, "gentext") == 0) {
-        return RunGenText(argc - 2, argv + 2, exeFolder);
-    }
-    if (AsciiCompareNoCase(first, "genbin") == 0) {
-        return RunGenBin(argc - 2, argv + 2, exeFolder);
-    }
-    if (AsciiCompareNoCase(first, "dumptypes") == 0) {
-        return RunDumpTypes(argc - 2, argv + 2, exeFolder);
+    for (const CCommand& command : kCommands) {
+        if (AsciiCompareNoCase(first, command.name) == 0) {
+            return command.run(argc - 2, argv + 2, exeFolder);
+        }
     }
     // In the extension form gentext's option may stand before the input file.
     int optionWords = 0;

@@ -33,11 +33,7 @@ bool ReadTypes(const CByteBuffer& file, CTypeDatabase& database)
 int RunDumpTypes(int argc, char** argv, const char* exeFolder)
 {
     if (argc < 1) {
-        printf("Dump typelib info to text file\n");
-        printf("<Input file> [output file]\n");
-        printf("<Input file> - Input typelib or .bin file\n");
-        printf("[output file] - Output text file, defaults to inputfile.txt\n");
-        return kExitUsage;
+        return PrintHelp(Command::kDumpTypes);
     }
     const char* input = argv[0];
     CStringBufferA output;

@@ -45,11 +45,7 @@ void DescribeSerializeFailure(CStringBufferA& out, const CValueNode& object, con
 int RunGenBin(int argc, char** argv, const char* exeFolder)
 {
     if (argc < 1) {
-        printf("Generate bin from text file\n");
-        printf("<Input file> [output file]\n");
-        printf("<Input file> - Input .txt file\n");
-        printf("[output file] - Output bin file, defaults to inputfile.bin\n");
-        return kExitUsage;
+        return PrintHelp(Command::kGenBin);
     }
     const char* input = argv[0];
     if (platform::IsFolder(input)) {

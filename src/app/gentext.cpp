@@ -42,14 +42,6 @@ constexpr uint64_t kMinBytesPerJob = uint64_t{256} << 10;
 // The most threads "--jobs" asks for that are used.
 constexpr unsigned kMaxJobs = 64;
 
-void PrintHelp()
-{
-    printf("Generate text from bin file\n");
-    printf("<Input file> [output file]\n");
-    printf("<Input file> - Input .bin file\n");
-    printf("[output file] - Output text file, defaults to inputfile.txt\n");
-}
-
 // The header and the type table into the database; the object data's offset in *objects.
 // False for an invalid header or table.
 bool ReadObjectFileTypes(const CInputFile& file, CTypeDatabase& database, uint64_t* objects)
@@ -151,9 +143,6 @@ int FinishOutput(CInputFile& file, CFileWriter& outputFile, const CStringBufferA
     return kExitSuccess;
 }
 
-// What a direct conversion returns when it gave up: the reference one runs instead.
-constexpr int kUseReferencePath = -1;
-
 // What one conversion reads the file with: the file's types, the built-in types, the
 // objects' types by ID and the name dictionary, which asks the index for them. Members
 // are released in the reverse order: the dictionary first (withdrawing its lookup), then
@@ -173,14 +162,16 @@ struct CConversion {
 
 // The direct conversion: the objects' bits straight to text, with an index pass first
 // only when a name dictionary may ask for the types of referenced objects. It prints
-// nothing and writes no file unless it succeeds all through; otherwise it returns
-// kUseReferencePath, and the reference conversion, starting afresh, decides the messages.
-int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless, unsigned jobs, const char* exeFolder)
+// nothing and writes no file unless it succeeds all through, and then gives true with the
+// command's exit status in *status. False when it gave up: the reference conversion,
+// starting afresh, decides the messages.
+bool ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless, unsigned jobs, const char* exeFolder,
+                   int* status)
 {
     CConversion conversion(exeFolder);
     uint64_t objects = 0;
     if (!ReadObjectFileTypes(file, conversion.database, &objects)) {
-        return kUseReferencePath;
+        return false;
     }
     CDirectTextWriter writer(conversion.database, conversion.builtinTypes);
     const uint8_t* data = file.Data() + objects;
@@ -188,7 +179,7 @@ int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless,
     if (conversion.dictionary.IsInstalled()) {
         TArray<uint64_t> found;
         if (!writer.GatherObjects(data, size, found)) {
-            return kUseReferencePath;
+            return false;
         }
         conversion.objectsById.Reserve(found.Count());
         for (uint64_t pair : found) {
@@ -205,18 +196,20 @@ int ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless,
         if (writer.WriteTextInParts(data, size, maxLength, kTextPieceSize, WriteToFile, &outputFile, jobs,
                                     kMinBytesPerJob, &startAgain)) {
             SetLosslessFloatText(false);
-            return FinishOutput(file, outputFile, output);
+            *status = FinishOutput(file, outputFile, output);
+            return true;
         }
     }
     if (startAgain) {
         CFileWriter outputFile(output.Data(), OutputKind::kText);
         if (writer.WriteText(data, size, maxLength, kTextPieceSize, WriteToFile, &outputFile)) {
             SetLosslessFloatText(false);
-            return FinishOutput(file, outputFile, output);
+            *status = FinishOutput(file, outputFile, output);
+            return true;
         }
     }
     SetLosslessFloatText(false);
-    return kUseReferencePath;
+    return false;
 }
 
 // The reference conversion: every object loaded as value nodes once to check and index
@@ -264,8 +257,7 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
             ++argv;
         } else if (argc >= 1 && AsciiCompareNoCase(argv[0], kJobsOption) == 0) {
             if (argc < 2 || !ParseJobs(argv[1], &jobs)) {
-                PrintHelp();
-                return kExitUsage;
+                return PrintHelp(Command::kGenText);
             }
             argc -= 2;
             argv += 2;
@@ -275,8 +267,7 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     }
     jobs = jobs == 0 ? 1 : (jobs > kMaxJobs ? kMaxJobs : jobs);
     if (argc < 1) {
-        PrintHelp();
-        return kExitUsage;
+        return PrintHelp(Command::kGenText);
     }
     const char* input = argv[0];
     if (platform::IsFolder(input)) {
@@ -295,9 +286,9 @@ int RunGenText(int argc, char** argv, const char* exeFolder)
     // output goes through a temporary file (a file on disk, or none yet), never straight
     // into standard output, a device or a pipe.
     if (!ReferencePathForced() && !IsStandardStream(output.Data()) && platform::IsFileOrAbsent(output.Data())) {
-        int result = ConvertDirect(file, output, lossless, jobs, exeFolder);
-        if (result != kUseReferencePath) {
-            return result;
+        int status = kExitFailure;
+        if (ConvertDirect(file, output, lossless, jobs, exeFolder, &status)) {
+            return status;
         }
     }
     return ConvertReference(file, output, lossless, exeFolder);

@@ -9,6 +9,12 @@
 #include "format/bit_stream.h"
 #include "data/type_table.h"
 
+// One composite type on the type walk's path and the next of its fields to visit.
+struct CCollectFrame {
+    const CCompositeType* type;
+    uint64_t nextField;
+};
+
 namespace {
 
 // Images are built in a block this large from the start, so ordinary files never move.
@@ -18,20 +24,19 @@ constexpr uint64_t kInitialImageSize = uint64_t{16} << 20;
 constexpr uint64_t kMaxElementCount = 0x7FFFFFFF;
 
 using CTypeSet = THashMap<uint32_t>;
-using CCollectFrame = CObjectFileWriter::CCollectFrame;
 
 // Decides what the walk does at type hash h: nothing for storage classes, built-in types
-// and types already collected (type stays null); records a database type and returns it
-// in type for its fields to be walked; fails for a hash nobody knows.
+// and types already collected (*type null); records a database type and returns it in
+// *type for its fields to be walked; fails for a hash nobody knows.
 bool EnterType(uint32_t h, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap, CTypeSet& types,
-               const CCompositeType*& type)
+               const CCompositeType** type)
 {
-    type = nullptr;
+    *type = nullptr;
     if (StorageKindFor(h) != 0 || types.Find(h) != nullptr || FindBuiltinType(builtinTypeMap, h) != nullptr) {
         return true;
     }
-    type = typeDatabase.Find(h);
-    if (type == nullptr) {
+    *type = typeDatabase.Find(h);
+    if (*type == nullptr) {
         return false;
     }
     types.FindOrInsert(h) = h;
@@ -44,7 +49,7 @@ bool CollectTypes(uint32_t h, const CTypeDatabase& typeDatabase, const CBuiltinT
                   TArray<CCollectFrame>& path)
 {
     const CCompositeType* type = nullptr;
-    if (!EnterType(h, typeDatabase, builtinTypeMap, types, type)) {
+    if (!EnterType(h, typeDatabase, builtinTypeMap, types, &type)) {
         return false;
     }
     path.Clear();
@@ -59,7 +64,7 @@ bool CollectTypes(uint32_t h, const CTypeDatabase& typeDatabase, const CBuiltinT
         }
         uint32_t fieldType = top.type->fields[top.nextField].typeHash;
         ++top.nextField;
-        if (!EnterType(fieldType, typeDatabase, builtinTypeMap, types, type)) {
+        if (!EnterType(fieldType, typeDatabase, builtinTypeMap, types, &type)) {
             return false;
         }
         if (type != nullptr && !path.Append(CCollectFrame{type, 0})) {
@@ -194,6 +199,8 @@ CObjectFileWriter::CObjectFileWriter(const CTypeDatabase& typeDatabase, const CB
         failed_ = true;
     }
 }
+
+CObjectFileWriter::~CObjectFileWriter() = default;
 
 bool CObjectFileWriter::Add(const CValueNode& object)
 {

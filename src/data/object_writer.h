@@ -26,6 +26,9 @@ struct CSerializeFailure {
     const char* reason = nullptr;
 };
 
+// A step of the walk over the types the objects reach; the writer's own.
+struct CCollectFrame;
+
 // Builds the same image as SaveObjects one object at a time: each object's values are
 // serialized as it comes, and the header and the table of the types the objects reach
 // go in front when the image is finished. Objects can so be released once added.
@@ -34,6 +37,7 @@ public:
     CObjectFileWriter(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap);
     CObjectFileWriter(const CObjectFileWriter&) = delete;
     CObjectFileWriter& operator=(const CObjectFileWriter&) = delete;
+    ~CObjectFileWriter();
 
     // Serializes one top-level object after those added before. False when it cannot be
     // serialized, for the reasons SaveObjects gives; the writer then stays failed, and
@@ -57,17 +61,12 @@ public:
     void Rewind(uint64_t position) { writer_.Truncate(position); }
     bool Failed() const { return failed_; }
 
-    // One composite type on the type walk's path and the next of its fields to visit.
-    struct CCollectFrame {
-        const CCompositeType* type;
-        uint64_t nextField;
-    };
-
 private:
     const CTypeDatabase& typeDatabase_;
     const CBuiltinTypeMap& builtinTypeMap_;
     // The composite types reached so far, in the order first met.
     THashMap<uint32_t> types_;
+    // The walk's path, kept from object to object so that it is allocated once.
     TArray<CCollectFrame> path_;
     // The objects' bits, from bit 0; they follow the table on its byte boundary.
     CByteBuffer objects_;

@@ -4,6 +4,7 @@
 #include "text/text_parser.h"
 
 #include <cstring>
+#include <new>
 
 #include "data/object_loader.h"
 #include "names/name_hash.h"
@@ -11,6 +12,22 @@
 #include "format/lexer.h"
 #include "format/type_hashes.h"
 #include "types/value_change.h"
+
+// What every level of a parse shares. Kept off the recursive frames so that each level
+// costs only a few words of stack.
+struct CParseContext {
+    CLexer mainLexer;
+    CLexer valueLexer;
+    const CTypeDatabase* typeDatabase;
+    const CBuiltinTypeMap* builtinTypeMap;
+    CObjectList* objects;
+    // The line where each object appended to objects starts, when not null.
+    TArray<uint64_t>* objectLines = nullptr;
+    // One mark for each field of every field list open, to tell a field given twice.
+    TArray<uint8_t> fieldMarks;
+    // What storing the value being parsed changes, made once for all values.
+    CValueChange change;
+};
 
 namespace {
 
@@ -123,7 +140,7 @@ void AppendTokenExcerpt(CStringBufferA& out, const CLexer& lexer)
 // An object ID from the token t: a number's integer part (low 32 bits, sign ignored),
 // or the name hash of an identifier or extended identifier. An ID that does not say what
 // was written (a sign, 33 bits or more, a zero character dropped from a name) is warned of.
-bool ReadObjectId(CLexer& lexer, uint32_t t, uint32_t& id)
+bool ReadObjectId(CLexer& lexer, uint32_t t, uint32_t* id)
 {
     CValueChange change;
     if (t == TOKEN_NUMBER) {
@@ -131,10 +148,10 @@ bool ReadObjectId(CLexer& lexer, uint32_t t, uint32_t& id)
             lexer.Error("Expected integer, got float.");
             return false;
         }
-        id = static_cast<uint32_t>(lexer.IntegerPart());
-        NoteHashNumberChange(WrittenNumber(lexer), id, "", &change);
+        *id = static_cast<uint32_t>(lexer.IntegerPart());
+        NoteHashNumberChange(WrittenNumber(lexer), *id, "", &change);
     } else if (IsName(t)) {
-        id = IdentifierHash(lexer);
+        *id = IdentifierHash(lexer);
         if (lexer.DroppedZero()) {
             NoteChange(&change, "\\u0000 dropped from the name");
             AppendExtendedIdentifier(change.stored, lexer.IdentifierText().Data());
@@ -226,18 +243,18 @@ bool ParseFields(CParseContext& context, CValueNode& node, const CCompositeType&
 // the ID (also given to referenceNode, when there is one) and a new object, which joins
 // the top-level list (and its line the object lines, when kept). Null at an error,
 // logged.
-CValueNode* ParseObjectHead(CParseContext& context, CValueNode* referenceNode, const CCompositeType*& type)
+CValueNode* ParseObjectHead(CParseContext& context, CValueNode* referenceNode, const CCompositeType** type)
 {
     CLexer& lexer = context.mainLexer;
     const uint64_t line = lexer.Line();
     uint32_t typeHash = IdentifierHash(lexer);
-    type = context.typeDatabase->Find(typeHash);
-    if (type == nullptr) {
+    *type = context.typeDatabase->Find(typeHash);
+    if (*type == nullptr) {
         lexer.Error("Unknown type: \"%s\".", lexer.IdentifierText().Data());
         return nullptr;
     }
     uint32_t id = 0;
-    if (!ReadObjectId(lexer, lexer.NextToken(), id)) {
+    if (!ReadObjectId(lexer, lexer.NextToken(), &id)) {
         return nullptr;
     }
     if (referenceNode != nullptr) {
@@ -263,7 +280,7 @@ CValueNode* ParseObjectHead(CParseContext& context, CValueNode* referenceNode, c
 bool ParseObject(CParseContext& context, CValueNode& referenceNode, uint32_t depth)
 {
     const CCompositeType* type = nullptr;
-    CValueNode* object = ParseObjectHead(context, &referenceNode, type);
+    CValueNode* object = ParseObjectHead(context, &referenceNode, &type);
     return object != nullptr && ParseFields(context, *object, *type, depth + 1);
 }
 
@@ -438,7 +455,7 @@ EParseStep ParseNextObject(CParseContext& context)
         return EParseStep::kError;
     }
     const CCompositeType* type = nullptr;
-    CValueNode* object = ParseObjectHead(context, nullptr, type);
+    CValueNode* object = ParseObjectHead(context, nullptr, &type);
     return object != nullptr && ParseFields(context, *object, *type, 1) ? EParseStep::kObject : EParseStep::kError;
 }
 
@@ -503,16 +520,23 @@ bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const
 
 CObjectParser::CObjectParser(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                              const CStringBufferA& text)
+    : context_(new (std::nothrow) CParseContext)
 {
-    context_.typeDatabase = &typeDatabase;
-    context_.builtinTypeMap = &builtinTypeMap;
-    context_.objects = nullptr;
-    context_.mainLexer.SetSourceInPlace(text);
-    context_.mainLexer.Reset();
-    if (!context_.mainLexer.StartText()) {
+    if (context_ == nullptr) {
+        status_ = EParseStep::kError;
+        return;
+    }
+    context_->typeDatabase = &typeDatabase;
+    context_->builtinTypeMap = &builtinTypeMap;
+    context_->objects = nullptr;
+    context_->mainLexer.SetSourceInPlace(text);
+    context_->mainLexer.Reset();
+    if (!context_->mainLexer.StartText()) {
         status_ = EParseStep::kError;
     }
 }
+
+CObjectParser::~CObjectParser() = default;
 
 EParseStep CObjectParser::Next(CObjectList& objects, CStringBufferA& errors)
 {
@@ -520,23 +544,42 @@ EParseStep CObjectParser::Next(CObjectList& objects, CStringBufferA& errors)
     errors.Clear(false);
     objectLines_.Clear();
     if (status_ == EParseStep::kObject) {
-        context_.objects = &objects;
-        context_.objectLines = &objectLines_;
-        status_ = ParseNextObject(context_);
-        context_.objects = nullptr;
-        context_.objectLines = nullptr;
+        context_->objects = &objects;
+        context_->objectLines = &objectLines_;
+        status_ = ParseNextObject(*context_);
+        context_->objects = nullptr;
+        context_->objectLines = nullptr;
     }
-    if (status_ == EParseStep::kError) {
-        errors.Assign(context_.mainLexer.MessageLog().Data());
+    if (status_ == EParseStep::kError && context_ != nullptr) {
+        errors.Assign(context_->mainLexer.MessageLog().Data());
     }
     return status_;
 }
 
 void CObjectParser::TakeWarnings(CStringBufferA& out)
 {
-    const CStringBufferA& warnings = context_.mainLexer.WarningLog();
+    if (context_ == nullptr) {
+        return;
+    }
+    const CStringBufferA& warnings = context_->mainLexer.WarningLog();
     if (!warnings.IsEmpty()) {
         out.Append(warnings.Data(), warnings.Length());
-        context_.mainLexer.ClearWarnings();
+        context_->mainLexer.ClearWarnings();
     }
+}
+
+const char* CObjectParser::Position() const
+{
+    return context_->mainLexer.Position();
+}
+
+const char* CObjectParser::End() const
+{
+    const CStringBufferA& source = context_->mainLexer.Source();
+    return source.Data() + source.Length();
+}
+
+void CObjectParser::SkipRead(const char* position, uint64_t lines)
+{
+    context_->mainLexer.Advance(position, lines, TOKEN_RBRACE);
 }

@@ -3,10 +3,12 @@
 // database; each value string goes to its field's built-in type to parse.
 #pragma once
 
+#include <memory>
+
+#include "base/array.h"
 #include "base/string_buffer.h"
 #include "format/type_database.h"
 #include "format/value_node.h"
-#include "format/lexer.h"
 #include "types/builtin_type.h"
 
 // Appends every object of text (UTF-8; null reads as empty) to objects. True with errors
@@ -25,21 +27,8 @@ bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                   const CStringBufferA& text, CStringBufferA& errors, CStringBufferA* warnings = nullptr);
 
-// What every level of a parse shares. Kept off the recursive frames so that each level
-// costs only a few words of stack.
-struct CParseContext {
-    CLexer mainLexer;
-    CLexer valueLexer;
-    const CTypeDatabase* typeDatabase;
-    const CBuiltinTypeMap* builtinTypeMap;
-    CObjectList* objects;
-    // The line where each object appended to objects starts, when not null.
-    TArray<uint64_t>* objectLines = nullptr;
-    // One mark for each field of every field list open, to tell a field given twice.
-    TArray<uint8_t> fieldMarks;
-    // What storing the value being parsed changes, made once for all values.
-    CValueChange change;
-};
+// What a parse shares across its levels; the parser's own.
+struct CParseContext;
 
 // What one call of CObjectParser::Next met: an object, the end of the text, an error.
 enum class EParseStep { kObject, kEnd, kError };
@@ -52,6 +41,7 @@ public:
     CObjectParser(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap, const CStringBufferA& text);
     CObjectParser(const CObjectParser&) = delete;
     CObjectParser& operator=(const CObjectParser&) = delete;
+    ~CObjectParser();
 
     // Appends the next top-level object, then the inline objects it defines, to objects.
     // kObject when an object was read, kEnd at the end of the text (errors empty), kError
@@ -69,13 +59,15 @@ public:
     // Whether objects may still follow (no end and no error met yet), where the next
     // one would be read from, and a move past objects another reader took from there:
     // to just after the "}" that closed the last of them, lines line feeds further.
+    // Position, End and SkipRead only while Reading.
     bool Reading() const { return status_ == EParseStep::kObject; }
-    const char* Position() const { return context_.mainLexer.Position(); }
-    const char* End() const { return context_.mainLexer.Source().Data() + context_.mainLexer.Source().Length(); }
-    void SkipRead(const char* position, uint64_t lines) { context_.mainLexer.Advance(position, lines, TOKEN_RBRACE); }
+    const char* Position() const;
+    const char* End() const;
+    void SkipRead(const char* position, uint64_t lines);
 
 private:
-    CParseContext context_;
+    // Null when no memory could be had for it; the parser then fails at once.
+    std::unique_ptr<CParseContext> context_;
     TArray<uint64_t> objectLines_;
     EParseStep status_ = EParseStep::kObject;
 };

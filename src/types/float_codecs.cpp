@@ -38,10 +38,10 @@ float DecodePackedComponent(uint32_t c)
 
 // One float to its 21-bit component. False for a non-zero magnitude outside 2^-15 to just
 // below 2^17 (subnormals, infinities and NaN included): those have no exponent field.
-bool EncodePackedComponent(float value, uint32_t& c)
+bool EncodePackedComponent(float value, uint32_t* c)
 {
     if (value == 0.0f) {
-        c = 0;
+        *c = 0;
         return true;
     }
     uint32_t bits = BitsFromFloat(value);
@@ -50,14 +50,14 @@ bool EncodePackedComponent(float value, uint32_t& c)
         return false;
     }
     uint32_t sign = bits >> 31;
-    c = (sign ? kPackedSignBit : 0u) | ((biased - kPackedExponentBias) << 15) | ((bits >> 8) & kPackedMantissaMask);
+    *c = (sign ? kPackedSignBit : 0u) | ((biased - kPackedExponentBias) << 15) | ((bits >> 8) & kPackedMantissaMask);
     return true;
 }
 
 // T = (maximum - minimum) / step + step x 0.5 in single precision, truncated toward zero;
 // the width is the bit length of its low 32 bits. False when T is not finite (a step of 0
 // lands here).
-bool QuantizedWidth(const CFloatRange& range, uint32_t& width)
+bool QuantizedWidth(const CFloatRange& range, uint32_t* width)
 {
     float span = range.maximum - range.minimum;
     float steps = span / range.step;
@@ -68,11 +68,11 @@ bool QuantizedWidth(const CFloatRange& range, uint32_t& width)
     }
     // A float of magnitude 2^63 or more is a multiple of 2^40: its low 32 bits are 0.
     if (std::fabs(total) >= 9223372036854775808.0f) {
-        width = 0;
+        *width = 0;
         return true;
     }
     int64_t truncated = static_cast<int64_t>(total);
-    width = BitLength(static_cast<uint32_t>(static_cast<uint64_t>(truncated)));
+    *width = BitLength(static_cast<uint32_t>(static_cast<uint64_t>(truncated)));
     return true;
 }
 
@@ -81,7 +81,7 @@ bool QuantizedWidth(const CFloatRange& range, uint32_t& width)
 float ReadQuantizedFloat(CBitReader& reader, const CFloatRange& range)
 {
     uint32_t width = 0;
-    if (!QuantizedWidth(range, width)) {
+    if (!QuantizedWidth(range, &width)) {
         reader.Fail();
     }
     if (reader.Failed()) {
@@ -101,7 +101,7 @@ float ReadQuantizedFloat(CBitReader& reader, const CFloatRange& range)
 void WriteQuantizedFloat(CBitWriter& writer, const CFloatRange& range, float value)
 {
     uint32_t width = 0;
-    if (std::isnan(value) || !QuantizedWidth(range, width)) {
+    if (std::isnan(value) || !QuantizedWidth(range, &width)) {
         writer.Fail();
         return;
     }
@@ -133,7 +133,7 @@ void WritePackedVector3(CBitWriter& writer, const float v[3])
 {
     uint32_t c[3];
     for (int i = 0; i < 3; ++i) {
-        if (!EncodePackedComponent(v[i], c[i])) {
+        if (!EncodePackedComponent(v[i], &c[i])) {
             writer.Fail();
             return;
         }

@@ -32,7 +32,7 @@ void AppendNameForQuotes(CStringBufferA& text, const char* name)
 // A number (the low 32 bits of its integer part, its sign ignored), an identifier or an
 // extended identifier (its name hash), then the end. prefix goes before the stored value
 // in a change's text ("@" for an object ID).
-bool ParseHashValue(CLexer& lexer, uint32_t token, uint32_t* hash, CValueChange* change, const char* prefix)
+bool ParseHashValue(CLexer& lexer, uint32_t token, const char* prefix, uint32_t* hash, CValueChange* change)
 {
     if (token == TOKEN_NUMBER) {
         *hash = static_cast<uint32_t>(lexer.IntegerPart());
@@ -71,7 +71,7 @@ bool CPrimitiveUINT32::ReadBinary(CBitReader& reader, const CFieldDesc&, CValueN
 bool CPrimitiveUINT32::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc&, CValueChange* change) const
 {
     uint32_t hash;
-    if (!ParseHashValue(lexer, lexer.NextToken(), &hash, change, "")) {
+    if (!ParseHashValue(lexer, lexer.NextToken(), "", &hash, change)) {
         return false;
     }
     value.SetU32(hash);
@@ -118,7 +118,7 @@ bool CPrimitivePointer::ParseCheckedText(CLexer& lexer, CValueNode& value, const
         return false;
     }
     uint32_t id;
-    if (!ParseHashValue(lexer, lexer.NextToken(), &id, change, "@")) {
+    if (!ParseHashValue(lexer, lexer.NextToken(), "@", &id, change)) {
         return false;
     }
     value.SetU32(id);

@@ -35,10 +35,10 @@ constexpr uint64_t kTextLimitBase = uint64_t{32} << 20;
 constexpr uint64_t kTextLimitPerInputByte = 1024;
 
 // The text is written out whenever this much of it has been generated.
-constexpr uint64_t kTextPieceSize = uint64_t{8} << 20;
+constexpr uint64_t kTextPieceSize = uint64_t{1} << 20;
 
 // A file is split over threads only into parts of at least this many bytes.
-constexpr uint64_t kMinBytesPerJob = uint64_t{256} << 10;
+constexpr uint64_t kMinBytesPerPart = uint64_t{256} << 10;
 // The most threads "--jobs" asks for that are used.
 constexpr unsigned kMaxJobs = 64;
 
@@ -194,7 +194,7 @@ bool ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless
     {
         CFileWriter outputFile(output.Data(), OutputKind::kText);
         if (writer.WriteTextInParts(data, size, maxLength, kTextPieceSize, WriteToFile, &outputFile, jobs,
-                                    kMinBytesPerJob, &startAgain)) {
+                                    kMinBytesPerPart, &startAgain)) {
             SetLosslessFloatText(false);
             *status = FinishOutput(file, outputFile, output);
             return true;

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -806,6 +809,10 @@ constexpr uint64_t kStartSearchBits = uint64_t{8} << 16;
 constexpr uint64_t kStartsToTry = 64;
 // The first storage of a part's text that is kept whole.
 constexpr uint64_t kKeptTextStart = uint64_t{1} << 20;
+// Parts printed on threads are at most this large, and each thread may print this many
+// parts ahead of the one the sink is waiting for.
+constexpr uint64_t kMaxBytesPerPart = uint64_t{256} << 10;
+constexpr uint64_t kPartsAheadPerThread = 2;
 
 }  // namespace
 
@@ -859,18 +866,22 @@ uint64_t CDirectTextWriter::FindObjectStart(const uint8_t* data, uint64_t size, 
 }
 
 bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize,
-                                         TextSink sink, void* context, unsigned jobs, uint64_t minBytesPerJob,
+                                         TextSink sink, void* context, unsigned jobs, uint64_t minBytesPerPart,
                                          bool* startAgain)
 {
     *startAgain = false;
-    uint64_t parts = size / (minBytesPerJob == 0 ? 1 : minBytesPerJob);
-    parts = parts < jobs ? parts : jobs;
+    // Parts of up to kMaxBytesPerPart bytes, fewer and larger when the data is small for
+    // the threads, never smaller than minBytesPerPart.
+    uint64_t threadsWanted = jobs == 0 ? 1 : jobs;
+    uint64_t perPart = std::max(minBytesPerPart == 0 ? 1 : minBytesPerPart,
+                                std::min(kMaxBytesPerPart, size / threadsWanted));
+    uint64_t wanted = threadsWanted < 2 ? 1 : size / perPart;
     // The parts' starts in bits, then the end; a part whose start is not found joins the
     // part before it.
     TArray<uint64_t> starts;
     starts.Append(0);
-    for (uint64_t k = 1; k < parts; ++k) {
-        uint64_t from = size * k / parts * 8;
+    for (uint64_t k = 1; k < wanted; ++k) {
+        uint64_t from = size * k / wanted * 8;
         uint64_t start =
             from > starts[starts.Count() - 1] ? FindObjectStart(data, size, from, from + kStartSearchBits) : UINT64_MAX;
         if (start != UINT64_MAX) {
@@ -880,61 +891,117 @@ bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uin
     if (starts.Count() < 2) {
         return WriteText(data, size, maxLength, pieceSize, sink, context);
     }
+    const uint64_t count = starts.Count();
     starts.Append(UINT64_MAX);
-    uint64_t helpers = starts.Count() - 2;
-    TArray<CDirectTextWriter*> writers;
-    TArray<uint8_t> written;
-    writers.Reserve(helpers);
-    written.Reserve(helpers);
-    for (uint64_t i = 0; i < helpers; ++i) {
-        writers.Append(new CDirectTextWriter(*this, true));
-        written.Append(0);
-    }
-    // Each helper prints its part into its own text on a thread of its own (or, when no
-    // thread can be had, here once the first part is printed).
-    auto run = [&](uint64_t i) {
-        written[i] =
-            writers[i]->WriteRange(data, size, starts[i + 1], starts[i + 2], maxLength, UINT64_MAX, nullptr, nullptr)
-                ? 1
-                : 0;
+
+    // Threads take the parts in order, each printing into the part's own text, while
+    // this thread hands the texts to the sink in order; a part is taken only while fewer
+    // than window parts wait ahead of the one being handed over, and a part handed over
+    // passes its storage on to the part window places after it.
+    struct CPart {
+        CStringBufferA text;
+        uint64_t nodes = 0;
+        Failure failure = Failure::kNone;
+        bool done = false;
+        bool ok = false;
     };
+    std::unique_ptr<CPart[]> parts(new CPart[count]);
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t next = 0;
+    uint64_t handed = 0;
+    bool stop = false;
+    const uint64_t threadCount = std::min<uint64_t>(threadsWanted, count);
+    const uint64_t window = kPartsAheadPerThread * threadCount;
+    auto work = [&](CDirectTextWriter* writer) {
+        for (;;) {
+            uint64_t index = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stop || next >= count || next < handed + window; });
+                if (stop || next >= count) {
+                    return;
+                }
+                index = next++;
+            }
+            CPart& part = parts[index];
+            writer->out_.SwapStorage(part.text);
+            bool ok = writer->WriteRange(data, size, starts[index], starts[index + 1], maxLength, UINT64_MAX, nullptr,
+                                         nullptr);
+            writer->out_.SwapStorage(part.text);
+            std::lock_guard<std::mutex> lock(mutex);
+            part.done = true;
+            part.ok = ok;
+            part.failure = writer->failure_;
+            part.nodes = writer->nodeBudget_ - writer->nodesLeft_;
+            stop = stop || !ok;
+            changed.notify_all();
+        }
+    };
+    TArray<CDirectTextWriter*> writers;
     TArray<std::thread*> threads;
-    threads.Reserve(helpers);
-    for (uint64_t i = 0; i < helpers; ++i) {
+    writers.Reserve(threadCount);
+    threads.Reserve(threadCount);
+    for (uint64_t i = 0; i < threadCount; ++i) {
+        CDirectTextWriter* writer = new CDirectTextWriter(*this, true);
         std::thread* thread = nullptr;
         try {
-            thread = new std::thread(run, i);
+            thread = new std::thread(work, writer);
         } catch (const std::system_error&) {
-            thread = nullptr;
+            delete writer;
+            break;
         }
+        writers.Append(writer);
         threads.Append(thread);
     }
-    bool first = WriteRange(data, size, 0, starts[1], maxLength, pieceSize, sink, context);
-    bool complete = first;
-    uint64_t nodes = nodeBudget_ - nodesLeft_;
-    uint64_t length = taken_;
-    for (uint64_t i = 0; i < helpers; ++i) {
-        if (threads[i] != nullptr) {
-            threads[i]->join();
-            delete threads[i];
-        } else {
-            run(i);
-        }
-        const CDirectTextWriter& helper = *writers[i];
-        complete = complete && written[i] != 0;
-        nodes += helper.nodeBudget_ - helper.nodesLeft_;
-        length += helper.out_.Length();
+    if (threads.Count() == 0) {
+        return WriteText(data, size, maxLength, pieceSize, sink, context);
     }
+
     // One pass over the whole data would have had one node budget and one text limit.
-    complete = complete && nodes <= NodeBudgetFor(size) && length <= maxLength;
-    for (uint64_t i = 0; i < helpers; ++i) {
-        if (complete) {
-            sink(context, writers[i]->out_.Data(), writers[i]->out_.Length());
+    bool complete = true;
+    uint64_t nodes = 0;
+    uint64_t length = 0;
+    for (uint64_t i = 0; i < count && complete; ++i) {
+        CPart& part = parts[i];
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return part.done || (stop && i >= next); });
         }
+        nodes += part.nodes;
+        length += part.text.Length();
+        complete = part.done && part.ok && nodes <= NodeBudgetFor(size) && length <= maxLength;
+        if (complete) {
+            sink(context, part.text.Data(), part.text.Length());
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (complete && i + window < count) {
+            parts[i + window].text.SwapStorage(part.text);
+        }
+        part.text.Clear(true);
+        handed = i + 1;
+        stop = stop || !complete;
+        changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        changed.notify_all();
+    }
+    for (uint64_t i = 0; i < threads.Count(); ++i) {
+        threads[i]->join();
+        delete threads[i];
         delete writers[i];
     }
+    if (complete) {
+        return true;
+    }
     // Only the first part starts where the data starts: its own failure is the data's
-    // (unless it did not end where the second began); any other part's may be the split's.
-    *startAgain = !complete && (first || failure_ == Failure::kMisplaced);
-    return complete;
+    // (unless it did not end where the second began); any other part's, and a total past
+    // the limits, may be the split's, which one pass decides.
+    const CPart& first = parts[0];
+    bool dataFailed = first.done && !first.ok && first.failure != Failure::kMisplaced;
+    failure_ = dataFailed ? first.failure : Failure::kMisplaced;
+    *startAgain = !dataFailed;
+    return false;
 }

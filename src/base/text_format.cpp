@@ -309,10 +309,14 @@ size_t FormatFloatG6(char* out, float value)
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
+    // n / 100 is (n * 5243) >> 19 for n below 10000.
     char digits[8];
-    std::memcpy(digits, kPairs + 2 * (scaled / 10000), 2);
-    std::memcpy(digits + 2, kPairs + 2 * (scaled / 100 % 100), 2);
-    std::memcpy(digits + 4, kPairs + 2 * (scaled % 100), 2);
+    uint32_t high = scaled / 10000;
+    uint32_t four = scaled - 10000 * high;
+    uint32_t middle = (four * 5243u) >> 19;
+    std::memcpy(digits, kPairs + 2 * high, 2);
+    std::memcpy(digits + 2, kPairs + 2 * middle, 2);
+    std::memcpy(digits + 4, kPairs + 2 * (four - 100 * middle), 2);
     digits[6] = 0;
     digits[7] = 0;
     int count = 6;

@@ -96,10 +96,20 @@ char* PutUnsigned(char* p, uint32_t value)
     uint32_t digits = guess + (atLeastOne >= kPowers[guess] ? 1u : 0u);
     char* end = p + digits;
     char* q = end;
-    while (value >= 100) {
+    // Four digits at a time, then two: n / 100 is (n * 5243) >> 19 for n below 10000.
+    while (value >= 10000) {
+        uint32_t four = value % 10000;
+        value /= 10000;
+        uint32_t high = (four * 5243u) >> 19;
+        q -= 4;
+        std::memcpy(q, kDigitPairs + 2 * high, 2);
+        std::memcpy(q + 2, kDigitPairs + 2 * (four - 100 * high), 2);
+    }
+    if (value >= 100) {
+        uint32_t high = (value * 5243u) >> 19;
         q -= 2;
-        std::memcpy(q, kDigitPairs + 2 * (value % 100), 2);
-        value /= 100;
+        std::memcpy(q, kDigitPairs + 2 * (value - 100 * high), 2);
+        value = high;
     }
     if (value >= 10) {
         std::memcpy(q - 2, kDigitPairs + 2 * value, 2);
@@ -495,7 +505,8 @@ void CDirectTextWriter::PutString(const char* text, uint64_t length)
 
 // One built-in value; its line's indentation and prefix are written (when printing).
 template <bool kText>
-bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, uint32_t nameHash)
+__attribute__((always_inline)) inline bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field,
+                                                                  uint32_t nameHash)
 {
     if (!TakeNode()) {
         return Fail(Failure::kInvalid);

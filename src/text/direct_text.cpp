@@ -820,9 +820,7 @@ constexpr uint64_t kStartSearchBits = uint64_t{8} << 16;
 constexpr uint64_t kStartsToTry = 64;
 // The first storage of a part's text that is kept whole.
 constexpr uint64_t kKeptTextStart = uint64_t{1} << 20;
-// Parts printed on threads are at most this large, and each thread may print this many
-// parts ahead of the one the sink is waiting for.
-constexpr uint64_t kMaxBytesPerPart = uint64_t{256} << 10;
+// Each thread may print this many parts ahead of the one the sink is waiting for.
 constexpr uint64_t kPartsAheadPerThread = 2;
 
 }  // namespace
@@ -877,16 +875,12 @@ uint64_t CDirectTextWriter::FindObjectStart(const uint8_t* data, uint64_t size, 
 }
 
 bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize,
-                                         TextSink sink, void* context, unsigned jobs, uint64_t minBytesPerPart,
+                                         TextSink sink, void* context, unsigned jobs, uint64_t bytesPerPart,
                                          bool* startAgain)
 {
     *startAgain = false;
-    // Parts of up to kMaxBytesPerPart bytes, fewer and larger when the data is small for
-    // the threads, never smaller than minBytesPerPart.
     uint64_t threadsWanted = jobs == 0 ? 1 : jobs;
-    uint64_t perPart = std::max(minBytesPerPart == 0 ? 1 : minBytesPerPart,
-                                std::min(kMaxBytesPerPart, size / threadsWanted));
-    uint64_t wanted = threadsWanted < 2 ? 1 : size / perPart;
+    uint64_t wanted = threadsWanted < 2 ? 1 : size / (bytesPerPart == 0 ? 1 : bytesPerPart);
     // The parts' starts in bits, then the end; a part whose start is not found joins the
     // part before it.
     TArray<uint64_t> starts;

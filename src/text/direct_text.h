@@ -57,17 +57,16 @@ public:
     // text would pass maxLength bytes.
     bool WriteText(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize, TextSink sink,
                    void* context);
-    // WriteText with up to jobs threads, which print the data in parts of at least
-    // minBytesPerPart bytes (and at most 1 MiB unless that is the minimum): the parts
-    // start where a scan finds objects that read well one after another, and each part
-    // must end exactly where the next begins. The threads take the parts in order, a few
-    // ahead of the one the sink waits for, and the parts' texts are handed to the sink in
-    // order from this thread. True when the text is complete. False when it is not:
-    // *startAgain then tells whether that was for the split alone (the text handed over
-    // must be dropped and the data printed by WriteText afresh) or the data, as WriteText
-    // would have found.
+    // WriteText with up to jobs threads, which print the data in parts of about
+    // bytesPerPart bytes: the parts start where a scan finds objects that read well one
+    // after another, and each part must end exactly where the next begins. The threads
+    // take the parts in order, a few ahead of the one the sink waits for, and the parts'
+    // texts are handed to the sink in order from this thread. True when the text is
+    // complete. False when it is not: *startAgain then tells whether that was for the
+    // split alone (the text handed over must be dropped and the data printed by WriteText
+    // afresh) or the data, as WriteText would have found.
     bool WriteTextInParts(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize, TextSink sink,
-                          void* context, unsigned jobs, uint64_t minBytesPerPart, bool* startAgain);
+                          void* context, unsigned jobs, uint64_t bytesPerPart, bool* startAgain);
     Failure LastFailure() const { return failure_; }
 
     struct CPlan;

@@ -45,6 +45,11 @@ void PrintUsage();
 // usage exit status.
 int PrintHelp(Command command);
 
+// What standard error says, after the command's "Failed ..." line, when the memory a
+// step needed could not be had.
+constexpr const char* kOutOfMemoryMessage = "Out of memory.\n";
+void ReportOutOfMemory();
+
 // Says on standard error why the output named could not be written, after the command's
 // "Failed to write" line.
 void ReportOutputFailure(const char* name, OutputFailure failure);

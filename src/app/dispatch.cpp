@@ -129,6 +129,11 @@ int ConvertDroppedFiles(bool lossless, int count, char** files, const char* exeF
 
 }  // namespace
 
+void ReportOutOfMemory()
+{
+    platform::WriteError(kOutOfMemoryMessage);
+}
+
 void ReportOutputFailure(const char* name, OutputFailure failure)
 {
     TStringBufferA<320> line;

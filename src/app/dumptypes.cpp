@@ -46,12 +46,15 @@ int RunDumpTypes(int argc, char** argv, const char* exeFolder)
     }
     // Released in reverse: the dictionary (withdrawing its lookup) before what it reads.
     CBuiltinTypeMap builtinTypes;
-    BuildBuiltinTypeMap(builtinTypes);
+    bool builtinsReady = BuildBuiltinTypeMap(builtinTypes);
     CTypeDatabase database;
     CObjectIndex noObjects(database);
     NameDictionary dictionary;
-    if (!ReadTypes(file, database)) {
+    if (!builtinsReady || !ReadTypes(file, database)) {
         printf("Failed to load types.\r\n");
+        if (!builtinsReady) {
+            ReportOutOfMemory();
+        }
         return kExitFailure;
     }
     // Hash.txt beside the executable names field types that the table does not hold.

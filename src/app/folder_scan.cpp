@@ -32,10 +32,11 @@ public:
             }
         }
         Node node{{identity[0], identity[1]}, head != nullptr ? *head : 0};
-        if (!nodes_.Append(node)) {
+        uint64_t* first = nodes_.Append(node) ? map_.FindOrInsert(key) : nullptr;
+        if (first == nullptr) {
             return true;  // no memory to remember it; scanning it again is harmless then
         }
-        map_.FindOrInsert(key) = nodes_.Count();
+        *first = nodes_.Count();
         return true;
     }
 

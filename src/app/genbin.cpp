@@ -80,7 +80,11 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     }
 
     CBuiltinTypeMap builtinTypeMap;
-    BuildBuiltinTypeMap(builtinTypeMap);
+    if (!BuildBuiltinTypeMap(builtinTypeMap)) {
+        printf("Failed to load objects.\r\n");
+        ReportOutOfMemory();
+        return kExitFailure;
+    }
     CObjectIndex objectsById(typeDatabase);
     NameDictionary dictionary;
     LoadNameDictionary(dictionary, exeFolder, objectsById);
@@ -137,9 +141,9 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         printf("%s\r\n", parseMessage.Data());
         return kExitFailure;
     }
-    objectsById.Reserve(found.Count());
-    for (uint64_t pair : found) {
-        objectsById.Add(static_cast<uint32_t>(pair >> 32), static_cast<uint32_t>(pair));
+    if (serialized && !objectsById.AddFound(found)) {
+        serialized = false;
+        serializeMessage.Assign(kOutOfMemoryMessage);
     }
     if (!serialized || !image.FinishHead(output)) {
         printf("Failed to serialize objects.\r\n");

@@ -80,11 +80,7 @@ bool IndexObjects(const CInputFile& file, uint64_t offset, const CTypeDatabase& 
     if (objects.Failed()) {
         return false;
     }
-    index.Reserve(found.Count());
-    for (uint64_t pair : found) {
-        index.Add(static_cast<uint32_t>(pair >> 32), static_cast<uint32_t>(pair));
-    }
-    return true;
+    return index.AddFound(found);
 }
 
 // Reads the objects again, one at a time, appending each one's text and releasing it;
@@ -151,10 +147,12 @@ int FinishOutput(CInputFile& file, CFileWriter& outputFile, const CStringBufferA
 struct CConversion {
     explicit CConversion(const char* exeFolder)
     {
-        BuildBuiltinTypeMap(builtinTypes);
+        ready = BuildBuiltinTypeMap(builtinTypes);
         LoadNameDictionary(dictionary, exeFolder, objectsById);
     }
 
+    // False when the built-in type map could not be had.
+    bool ready = false;
     CTypeDatabase database;
     CBuiltinTypeMap builtinTypes;
     CObjectIndex objectsById{database};
@@ -171,7 +169,7 @@ bool ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless
 {
     CConversion conversion(exeFolder);
     uint64_t objects = 0;
-    if (!ReadObjectFileTypes(file, conversion.database, &objects)) {
+    if (!conversion.ready || !ReadObjectFileTypes(file, conversion.database, &objects)) {
         return false;
     }
     CDirectTextWriter writer(conversion.database, conversion.builtinTypes);
@@ -179,12 +177,8 @@ bool ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless
     uint64_t size = file.Size() - objects;
     if (conversion.dictionary.IsInstalled()) {
         TArray<uint64_t> found;
-        if (!writer.GatherObjects(data, size, found)) {
+        if (!writer.GatherObjects(data, size, found) || !conversion.objectsById.AddFound(found)) {
             return false;
-        }
-        conversion.objectsById.Reserve(found.Count());
-        for (uint64_t pair : found) {
-            conversion.objectsById.Add(static_cast<uint32_t>(pair >> 32), static_cast<uint32_t>(pair));
         }
     }
     AddSupplementaryTypes(conversion.database);
@@ -222,9 +216,12 @@ int ConvertReference(CInputFile& file, const CStringBufferA& output, bool lossle
     // The text of one object may name the type of any other (a pointer's comment), so
     // every object is read once for the index before the first is printed.
     uint64_t objects = 0;
-    if (!ReadObjectFileTypes(file, database, &objects) ||
+    if (!conversion.ready || !ReadObjectFileTypes(file, database, &objects) ||
         !IndexObjects(file, objects, database, conversion.builtinTypes, conversion.objectsById)) {
         printf("Failed to load objects.\r\n");
+        if (!conversion.ready) {
+            ReportOutOfMemory();
+        }
         return kExitFailure;
     }
     AddSupplementaryTypes(database);

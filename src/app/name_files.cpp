@@ -24,8 +24,7 @@ void LoadNameDictionary(NameDictionary& dictionary, const char* exeFolder, const
     TStringBufferA<261> path;
     JoinPath(exeFolder, "Hash.txt", path);
     CStringBufferA text;
-    if (LoadTextFile(path.Data(), text)) {
-        dictionary.SetNames(text.Data());
+    if (LoadTextFile(path.Data(), text) && dictionary.SetNames(text.Data())) {
         anyLoaded = true;
     }
     // Both tables are loaded whatever became of the others.

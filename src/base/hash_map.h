@@ -59,14 +59,15 @@ public:
     }
     const V* Find(uint32_t key) const { return const_cast<THashMap*>(this)->Find(key); }
 
-    // The value of key; a new key gets a value-initialised value.
-    V& FindOrInsert(uint32_t key)
+    // The value of key; a new key gets a value-initialised value. Null, map unchanged,
+    // when the table cannot grow.
+    V* FindOrInsert(uint32_t key)
     {
         if (V* found = Find(key)) {
-            return *found;
+            return found;
         }
-        if (count_ >= capacity_) {
-            Rehash(2 * capacity_ + 1);
+        if (count_ >= capacity_ && !Rehash(2 * capacity_ + 1)) {
+            return nullptr;
         }
         uint32_t hash = Mix(key);
         uint64_t bucket = hash % BucketCount(capacity_);
@@ -78,23 +79,31 @@ public:
         next_[i] = heads_[bucket];
         heads_[bucket] = i;
         ++count_;
-        return entry->value;
+        return &entry->value;
     }
 
     // Sets the capacity to n (never below the count); reserves room before insertions.
-    void Rehash(uint64_t n)
+    // False, map unchanged, when the table cannot be had.
+    bool Rehash(uint64_t n)
     {
         if (n < count_) {
             n = count_;
         }
         if (n == 0) {
-            return;
+            return true;
+        }
+        // Entries, next links and buckets: about 3 x n words, which must fit a size_t.
+        if (n > SIZE_MAX / (sizeof(Entry) + 3 * sizeof(uint64_t))) {
+            return false;
         }
         uint64_t buckets = BucketCount(n);
         size_t entryBytes = static_cast<size_t>(n * sizeof(Entry));
         entryBytes = (entryBytes + 7) & ~static_cast<size_t>(7);
         size_t total = entryBytes + static_cast<size_t>((n + buckets) * sizeof(uint64_t));
-        char* block = static_cast<char*>(AllocateOrDie(total));
+        char* block = static_cast<char*>(AllocateBlock(total));
+        if (block == nullptr) {
+            return false;
+        }
         Entry* entries = reinterpret_cast<Entry*>(block);
         uint64_t* next = reinterpret_cast<uint64_t*>(block + entryBytes);
         uint64_t* heads = next + n;
@@ -112,6 +121,7 @@ public:
         next_ = next;
         heads_ = heads;
         capacity_ = n;
+        return true;
     }
 
     // Iteration over the entries in insertion order.

@@ -1,8 +1,10 @@
 // Heap blocks for the containers and buffers. Allocations that the design gives no
-// failure path (string buffers, map tables, short strings) go through AllocateOrDie.
+// failure path (string buffers, short strings) go through AllocateOrDie; every other
+// container reports a block it could not have, and the command prints its failure line.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // A block of size bytes, aligned to at least 8; null when the heap has none.
 void* AllocateBlock(size_t size);
@@ -17,3 +19,18 @@ void* ReallocateOrDie(void* block, size_t size);
 
 // As AllocateBlock, but a failure ends the process with a message on standard error.
 void* AllocateOrDie(size_t size);
+
+// For tests of the failure paths: the next `allowed` blocks are handed out as usual and
+// every request after them fails (AllocateOrDie then ends the process, as it would with
+// the heap exhausted). kNoAllocationLimit lifts the limit. Blocks already held are kept.
+constexpr uint64_t kNoAllocationLimit = UINT64_MAX;
+void SetAllocationLimit(uint64_t allowed);
+
+// The limit for the life of the object, lifted at its end.
+class CAllocationLimitScope {
+public:
+    explicit CAllocationLimitScope(uint64_t allowed) { SetAllocationLimit(allowed); }
+    ~CAllocationLimitScope() { SetAllocationLimit(kNoAllocationLimit); }
+    CAllocationLimitScope(const CAllocationLimitScope&) = delete;
+    CAllocationLimitScope& operator=(const CAllocationLimitScope&) = delete;
+};

@@ -2,16 +2,37 @@
 // database.
 #include "data/object_index.h"
 
-void CObjectIndex::Build(const CObjectList& objects)
+bool CObjectIndex::Build(const CObjectList& objects)
 {
     for (uint64_t i = 0; i < objects.Count(); ++i) {
-        Add(objects[i]->ObjectId(), objects[i]->typeHash);
+        if (!Add(objects[i]->ObjectId(), objects[i]->typeHash)) {
+            return false;
+        }
     }
+    return true;
 }
 
-void CObjectIndex::Add(uint32_t objectId, uint32_t typeHash)
+bool CObjectIndex::Add(uint32_t objectId, uint32_t typeHash)
 {
-    typeById_.FindOrInsert(objectId) = typeHash;
+    uint32_t* type = typeById_.FindOrInsert(objectId);
+    if (type == nullptr) {
+        return false;
+    }
+    *type = typeHash;
+    return true;
+}
+
+bool CObjectIndex::AddFound(const TArray<uint64_t>& found)
+{
+    if (!typeById_.Rehash(typeById_.Count() + found.Count())) {
+        return false;
+    }
+    for (uint64_t pair : found) {
+        if (!Add(static_cast<uint32_t>(pair >> 32), static_cast<uint32_t>(pair))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 const uint32_t* CObjectIndex::FindType(uint32_t objectId) const

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/array.h"
 #include "base/hash_map.h"
 #include "format/type_database.h"
 #include "format/value_node.h"
@@ -13,13 +14,16 @@ class CObjectIndex final : public CNameSource {
 public:
     explicit CObjectIndex(const CTypeDatabase& database) : database_(database) {}
 
-    // Add for every object of the list, in list order.
-    void Build(const CObjectList& objects);
+    // Add for every object of the list, in list order. False when the index cannot grow
+    // (the objects before are in it).
+    bool Build(const CObjectList& objects);
     // Records an object's type under its ID; a later object with the same ID replaces an
-    // earlier one. Only the type is kept, so the object itself may be released.
-    void Add(uint32_t objectId, uint32_t typeHash);
-    // Makes room for n objects at once, so that adding them never regrows the index.
-    void Reserve(uint64_t n) { typeById_.Rehash(n); }
+    // earlier one. Only the type is kept, so the object itself may be released. False,
+    // index unchanged, when the index cannot grow.
+    bool Add(uint32_t objectId, uint32_t typeHash);
+    // Add for each pair (object ID << 32 | type hash) in order, in an index made large
+    // enough for all of them at once. False when the index cannot be had.
+    bool AddFound(const TArray<uint64_t>& found);
     // The type hash of the object with this ID, or null.
     const uint32_t* FindType(uint32_t objectId) const;
     uint64_t Count() const { return typeById_.Count(); }

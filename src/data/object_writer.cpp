@@ -39,7 +39,11 @@ bool EnterType(uint32_t h, const CTypeDatabase& typeDatabase, const CBuiltinType
     if (*type == nullptr) {
         return false;
     }
-    types.FindOrInsert(h) = h;
+    uint32_t* entry = types.FindOrInsert(h);
+    if (entry == nullptr) {
+        return false;
+    }
+    *entry = h;
     return true;
 }
 

@@ -115,9 +115,12 @@ bool ReadTypeEntry(CCompositeType& type, CBitReader& reader)
     if (reader.Failed()) {
         return false;
     }
-    if (!FieldCountFits(count, reader) || !type.ResizeFields(count)) {
+    if (!FieldCountFits(count, reader)) {
         reader.Fail();
         return false;
+    }
+    if (!type.ResizeFields(count)) {
+        return false;  // no memory for the fields; the reader has not failed
     }
     for (CFieldDesc& field : type.fields) {
         if (!ReadFieldEntry(field, reader)) {
@@ -173,10 +176,17 @@ uint64_t ReadTypeTable(CTypeDatabase& database, const uint8_t* data, uint64_t si
         }
         if (!ReadTypeEntry(*type, reader)) {
             CTypeDatabase::DestroyType(type);
+            if (!reader.Failed()) {
+                why = ETableFailure::kNoMemory;
+            }
+            return 0;
+        }
+        if (!database.Insert(type)) {
+            CTypeDatabase::DestroyType(type);
+            why = ETableFailure::kNoMemory;
             return 0;
         }
         why = ETableFailure::kNone;
-        database.Insert(type);
     }
     if (reader.Position() >= kMaxTableBits) {
         why = ETableFailure::kTableTooLong;

@@ -16,7 +16,7 @@ enum class ETableFailure : uint8_t {
     kEntryBeyondData,       // an entry, or a name in it, runs past the data
     kFieldCountBeyondData,  // a field count the remaining data cannot hold
     kTableTooLong,          // the table passes 2^32 bits
-    kNoMemory,              // no type record could be had
+    kNoMemory,              // no memory for a type record, its fields or its place
 };
 
 // Merges the table at data (size bytes available, possibly more than the table) into
@@ -36,5 +36,6 @@ uint64_t WriteTypeTable(const CTypeDatabase& database, CByteBuffer& buffer);
 // One type entry and one field entry, written and read.
 bool WriteTypeEntry(const CCompositeType& type, CBitWriter& writer);
 bool WriteFieldEntry(const CFieldDesc& field, CBitWriter& writer);
+// ReadTypeEntry fails with the reader still good when the fields cannot be had.
 bool ReadTypeEntry(CCompositeType& type, CBitReader& reader);
 bool ReadFieldEntry(CFieldDesc& field, CBitReader& reader);

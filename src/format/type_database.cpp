@@ -55,9 +55,14 @@ CCompositeType* CTypeDatabase::Find(uint32_t nameHash) const
     return found != nullptr ? *found : nullptr;
 }
 
-void CTypeDatabase::Insert(CCompositeType* type)
+bool CTypeDatabase::Insert(CCompositeType* type)
 {
-    types_.FindOrInsert(type->nameHash) = type;
+    CCompositeType** slot = types_.FindOrInsert(type->nameHash);
+    if (slot == nullptr) {
+        return false;
+    }
+    *slot = type;
+    return true;
 }
 
 CCompositeType* CTypeDatabase::CreateTypeIfAbsent(const char* name, uint32_t signature)
@@ -73,7 +78,10 @@ CCompositeType* CTypeDatabase::CreateTypeIfAbsent(const char* name, uint32_t sig
     type->name.Assign(name);
     type->nameHash = hash;
     type->signature = signature;
-    Insert(type);
+    if (!Insert(type)) {
+        DestroyType(type);
+        return nullptr;
+    }
     return type;
 }
 

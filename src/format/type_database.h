@@ -91,8 +91,9 @@ public:
     // The type with this name hash, or null.
     CCompositeType* Find(uint32_t nameHash) const;
     // Makes the type findable under its name hash. Callers insert only after Find
-    // returned null; the database then owns the type.
-    void Insert(CCompositeType* type);
+    // returned null; the database then owns the type. False when the database cannot
+    // grow: the caller keeps the type.
+    bool Insert(CCompositeType* type);
     // A new type named name with the signature and no fields, inserted; null when the
     // name's hash is already present (nothing changes) or no record can be had.
     CCompositeType* CreateTypeIfAbsent(const char* name, uint32_t signature);

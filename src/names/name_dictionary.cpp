@@ -24,11 +24,19 @@ bool StringTable::Index()
     // One zero byte after the file ends every string that runs to the end unterminated.
     bytes_.Data()[size] = 0;
     size_ = size;
-    offsets_.Rehash(count);
+    if (!offsets_.Rehash(count)) {
+        Clear();
+        return false;
+    }
     const uint8_t* keys = bytes_.Data() + 4;
     const uint8_t* offsets = keys + 4 * count;
     for (uint64_t i = 0; i < count; ++i) {
-        offsets_.FindOrInsert(LoadLittleEndian32(keys + 4 * i)) = LoadLittleEndian32(offsets + 4 * i);
+        uint32_t* offset = offsets_.FindOrInsert(LoadLittleEndian32(keys + 4 * i));
+        if (offset == nullptr) {
+            Clear();
+            return false;
+        }
+        *offset = LoadLittleEndian32(offsets + 4 * i);
     }
     return true;
 }
@@ -49,7 +57,7 @@ void StringTable::Clear()
     size_ = 0;
 }
 
-void NameDictionary::SetNames(const char* text)
+bool NameDictionary::SetNames(const char* text)
 {
     names_.Destroy();
     namesText_.Assign(text);
@@ -63,10 +71,16 @@ void NameDictionary::SetNames(const char* text)
         // The line is data[start, i); a break byte becomes its terminator.
         data[i] = 0;
         if (i > start) {
-            names_.FindOrInsert(NameHash(data + start, i - start)) = static_cast<uint32_t>(start);
+            uint32_t* name = names_.FindOrInsert(NameHash(data + start, i - start));
+            if (name == nullptr) {
+                names_.Destroy();
+                return false;
+            }
+            *name = static_cast<uint32_t>(start);
         }
         start = i + 1;
     }
+    return true;
 }
 
 void NameDictionary::Install(const CNameSource& source, bool anyLoaded)

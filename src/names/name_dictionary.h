@@ -55,7 +55,8 @@ public:
 
     // The name list ("Hash.txt"): one name per line, lines broken by any run of CR and LF
     // bytes; a later name with the same hash replaces an earlier one.
-    void SetNames(const char* text);
+    // False, no names kept, when they cannot be held.
+    bool SetNames(const char* text);
     // The two string tables, loaded and indexed by the caller.
     StringTable& Ids() { return ids_; }
     StringTable& En() { return en_; }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "base/decimal.h"
 #include "format/bit_stream.h"
@@ -623,7 +624,10 @@ const CDirectTypePlan* CDirectObjectParser::PlanFor(uint32_t typeHash)
     if (type == nullptr) {
         return nullptr;
     }
-    CDirectTypePlan* plan = new CDirectTypePlan;
+    CDirectTypePlan* plan = new (std::nothrow) CDirectTypePlan;
+    if (plan == nullptr) {
+        return nullptr;
+    }
     plan->type = type;
     for (const CFieldDesc& field : type->fields) {
         CDirectFieldPlan* fieldPlan = plan->fields.Append();
@@ -638,14 +642,20 @@ const CDirectTypePlan* CDirectObjectParser::PlanFor(uint32_t typeHash)
             break;
         }
     }
-    plans_.FindOrInsert(typeHash) = plan;
+    CDirectTypePlan** slot = plans_.FindOrInsert(typeHash);
+    if (slot == nullptr) {
+        delete plan;
+        return nullptr;
+    }
+    *slot = plan;
     return plan;
 }
 
 CByteBuffer* CDirectObjectParser::ElementBuffer(uint32_t level)
 {
     while (elementBuffers_.Count() <= level) {
-        if (!elementBuffers_.Append(std::make_unique<CByteBuffer>(4096))) {
+        std::unique_ptr<CByteBuffer> buffer(new (std::nothrow) CByteBuffer(4096));
+        if (buffer == nullptr || !elementBuffers_.Append(std::move(buffer))) {
             return nullptr;
         }
     }

@@ -204,22 +204,33 @@ CDirectTextWriter::CDirectTextWriter(const CTypeDatabase& database, const CBuilt
     plans_.Rehash(database.Count());
     for (uint64_t i = 0; i < database.Count(); ++i) {
         const CCompositeType* type = database.TypeAt(i);
-        CPlan*& plan = plans_.FindOrInsert(type->nameHash);
-        if (plan == nullptr) {
-            plan = new CPlan;
-            plan->type = type;
+        CPlan** plan = plans_.FindOrInsert(type->nameHash);
+        if (plan != nullptr && *plan == nullptr) {
+            *plan = new (std::nothrow) CPlan;
         }
+        if (plan == nullptr || *plan == nullptr) {
+            outOfMemory_ = true;
+            return;
+        }
+        (*plan)->type = type;
     }
 }
 
 CDirectTextWriter::CDirectTextWriter(const CDirectTextWriter& sameTypes, bool)
     : database_(sameTypes.database_), builtinTypes_(sameTypes.builtinTypes_), namesInstalled_(sameTypes.namesInstalled_)
 {
+    outOfMemory_ = sameTypes.outOfMemory_;
     plans_.Rehash(sameTypes.plans_.Count());
     for (const auto& entry : sameTypes.plans_) {
-        CPlan* plan = new CPlan;
-        plan->type = entry.value->type;
-        plans_.FindOrInsert(entry.key) = plan;
+        CPlan** plan = plans_.FindOrInsert(entry.key);
+        if (plan != nullptr) {
+            *plan = new (std::nothrow) CPlan;
+        }
+        if (plan == nullptr || *plan == nullptr) {
+            outOfMemory_ = true;
+            return;
+        }
+        (*plan)->type = entry.value->type;
     }
 }
 
@@ -750,6 +761,9 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
     nodeBudget_ = nodeBudget;
     nodesLeft_ = nodeBudget;
     failure_ = Failure::kNone;
+    if (outOfMemory_) {
+        return Fail(Failure::kInvalid);  // not every type has its plan
+    }
     // Objects follow back to back until fewer than 32 bits remain; the rest is padding.
     for (uint64_t count = 0; reader.BitsLeft() >= 32 && reader.Position() < end && count < maxObjects; ++count) {
         uint32_t typeHash = reader.ReadBits(32);
@@ -884,7 +898,9 @@ bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uin
     // The parts' starts in bits, then the end; a part whose start is not found joins the
     // part before it.
     TArray<uint64_t> starts;
-    starts.Append(0);
+    if (!starts.Append(0)) {
+        return WriteText(data, size, maxLength, pieceSize, sink, context);
+    }
     for (uint64_t k = 1; k < wanted; ++k) {
         uint64_t from = size * k / wanted * 8;
         uint64_t start =
@@ -893,11 +909,11 @@ bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uin
             starts.Append(start);
         }
     }
-    if (starts.Count() < 2) {
+    // Without the memory to print in parts, the data is printed in one pass.
+    const uint64_t count = starts.Count();
+    if (count < 2 || !starts.Append(UINT64_MAX)) {
         return WriteText(data, size, maxLength, pieceSize, sink, context);
     }
-    const uint64_t count = starts.Count();
-    starts.Append(UINT64_MAX);
 
     // Threads take the parts in order, each printing into the part's own text, while
     // this thread hands the texts to the sink in order; a part is taken only while fewer
@@ -910,7 +926,7 @@ bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uin
         bool done = false;
         bool ok = false;
     };
-    std::unique_ptr<CPart[]> parts(new CPart[count]);
+    std::unique_ptr<CPart[]> parts(new (std::nothrow) CPart[count]);
     std::mutex mutex;
     std::condition_variable changed;
     uint64_t next = 0;
@@ -945,14 +961,18 @@ bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uin
     };
     TArray<CDirectTextWriter*> writers;
     TArray<std::thread*> threads;
-    writers.Reserve(threadCount);
-    threads.Reserve(threadCount);
+    if (parts == nullptr || !writers.Reserve(threadCount) || !threads.Reserve(threadCount)) {
+        return WriteText(data, size, maxLength, pieceSize, sink, context);
+    }
     for (uint64_t i = 0; i < threadCount; ++i) {
-        CDirectTextWriter* writer = new CDirectTextWriter(*this, true);
+        CDirectTextWriter* writer = new (std::nothrow) CDirectTextWriter(*this, true);
         std::thread* thread = nullptr;
         try {
-            thread = new std::thread(work, writer);
+            thread = writer != nullptr ? new (std::nothrow) std::thread(work, writer) : nullptr;
         } catch (const std::system_error&) {
+            thread = nullptr;
+        }
+        if (thread == nullptr) {
             delete writer;
             break;
         }

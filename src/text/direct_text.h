@@ -142,4 +142,6 @@ private:
     CStringBufferA comment_;
     TStringBufferA<128> string_;
     Failure failure_ = Failure::kNone;
+    // Some type's plan could not be made: every pass gives up.
+    bool outOfMemory_ = false;
 };

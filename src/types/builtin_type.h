@@ -72,8 +72,9 @@ CBuiltinType* BuiltinTypeRegistryHead();
 
 using CBuiltinTypeMap = THashMap<CBuiltinType*>;
 
-// map[name hash] = type for every registered built-in type (48 of them).
-void BuildBuiltinTypeMap(CBuiltinTypeMap& map);
+// map[name hash] = type for every registered built-in type (48 of them). False when the
+// map cannot grow; it then lacks some of them.
+bool BuildBuiltinTypeMap(CBuiltinTypeMap& map);
 
 // The built-in type of a type hash, or null.
 inline CBuiltinType* FindBuiltinType(const CBuiltinTypeMap& map, uint32_t typeHash)

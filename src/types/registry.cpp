@@ -28,11 +28,16 @@ CBuiltinType* BuiltinTypeRegistryHead()
     return gRegistryHead;
 }
 
-void BuildBuiltinTypeMap(CBuiltinTypeMap& map)
+bool BuildBuiltinTypeMap(CBuiltinTypeMap& map)
 {
     for (CBuiltinType* type = gRegistryHead; type != nullptr; type = type->Next()) {
-        map.FindOrInsert(type->NameHash()) = type;
+        CBuiltinType** slot = map.FindOrInsert(type->NameHash());
+        if (slot == nullptr) {
+            return false;
+        }
+        *slot = type;
     }
+    return true;
 }
 
 namespace {

@@ -1,4 +1,5 @@
-// TArray growth, THashMap buckets and order, the block pool and the recursive lock.
+// TArray growth, THashMap buckets and order, the block pool and the recursive lock; every
+// container under an allocation limit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +9,10 @@
 
 #include "base/array.h"
 #include "base/block_pool.h"
+#include "base/byte_buffer.h"
 #include "base/hash_map.h"
+#include "base/key_index.h"
+#include "base/memory.h"
 #include "base/recursive_lock.h"
 #include "base/short_string.h"
 
@@ -31,12 +35,12 @@ TEST(Array, GrowthRule)
 TEST(HashMap, BucketsGrowAndKeepInsertionOrder)
 {
     THashMap<uint32_t> map;
-    map.FindOrInsert(10) = 1;
+    *map.FindOrInsert(10) = 1;
     EXPECT_EQ(map.Capacity(), 1u);
-    map.FindOrInsert(3) = 2;
+    *map.FindOrInsert(3) = 2;
     EXPECT_EQ(map.Capacity(), 3u);
     for (uint32_t key = 100; key < 400; key += 7) {
-        map.FindOrInsert(key) = key;
+        *map.FindOrInsert(key) = key;
     }
     // Keys 5 apart with 5 buckets would collide; here many keys share buckets too.
     ASSERT_NE(map.Find(10), nullptr);
@@ -52,7 +56,7 @@ TEST(HashMap, BucketsGrowAndKeepInsertionOrder)
         ++i;
     }
     EXPECT_EQ(i, map.Count());
-    EXPECT_EQ(map.FindOrInsert(3), 2u) << "an existing key is not inserted again";
+    EXPECT_EQ(*map.FindOrInsert(3), 2u) << "an existing key is not inserted again";
 }
 
 TEST(HashMap, KeysSharingTheirResidueSpreadOverTheBuckets)
@@ -69,7 +73,7 @@ TEST(HashMap, KeysSharingTheirResidueSpreadOverTheBuckets)
         THashMap<uint32_t> map;
         map.Rehash(65535);
         for (uint32_t j = 0; j < 65535; ++j) {
-            map.FindOrInsert(j * c.step) = j;
+            *map.FindOrInsert(j * c.step) = j;
         }
         EXPECT_EQ(map.Count(), 65535u) << c.name;
         EXPECT_LE(map.LongestChain(), 12u) << c.name;
@@ -90,7 +94,7 @@ TEST(HashMap, MovesStringValuesWhenGrowing)
     THashMap<CShortString> map;
     for (uint32_t key = 0; key < 50; ++key) {
         std::string text = "name number " + std::to_string(key);
-        map.FindOrInsert(key).Assign(text.c_str(), text.size());
+        map.FindOrInsert(key)->Assign(text.c_str(), text.size());
     }
     for (uint32_t key = 0; key < 50; ++key) {
         EXPECT_EQ(std::string(map.Find(key)->Text()), "name number " + std::to_string(key));
@@ -202,4 +206,57 @@ TEST(ShortString, Modes)
     EXPECT_STREQ(both.Text(), "world");
     CShortString part = CShortString::Substring(both, 1, CShortString::kAll);
     EXPECT_STREQ(part.Text(), "orld");
+}
+
+TEST(AllocationLimit, EveryContainerReportsABlockItCannotHaveAndStaysUsable)
+{
+    // Each container holds something first; with no block to be had, growing it fails,
+    // what it holds stays as it was, and it grows again once memory is back.
+    THashMap<uint32_t> map;
+    *map.FindOrInsert(1) = 10;
+    TArray<int> array;
+    ASSERT_TRUE(array.Append(5));
+    ASSERT_TRUE(array.Append(6));
+    CByteBuffer bytes(16);
+    ASSERT_TRUE(bytes.Grow(16));
+    bytes.Data()[0] = 7;
+    TKeyIndex<int> index;
+    ASSERT_TRUE(index.Add(3, 30));
+    {
+        CAllocationLimitScope noMemory(0);
+        EXPECT_EQ(map.FindOrInsert(2), nullptr);
+        EXPECT_FALSE(map.Rehash(100));
+        EXPECT_FALSE(array.Append(7));
+        EXPECT_FALSE(array.Reserve(100));
+        EXPECT_FALSE(bytes.Grow(1 << 20));
+        EXPECT_FALSE(index.Reserve(100));
+        TBlockPool<uint64_t, 4> pool;
+        EXPECT_EQ(pool.Allocate(), nullptr);
+        // A key already present needs no room.
+        ASSERT_NE(map.FindOrInsert(1), nullptr);
+        EXPECT_EQ(*map.FindOrInsert(1), 10u);
+    }
+    EXPECT_EQ(map.Count(), 1u);
+    EXPECT_EQ(map.Find(2), nullptr);
+    ASSERT_EQ(array.Count(), 2u);
+    EXPECT_EQ(array[1], 6);
+    EXPECT_EQ(bytes.Capacity(), 16u);
+    EXPECT_EQ(bytes.Data()[0], 7);
+    ASSERT_NE(map.FindOrInsert(2), nullptr);
+    EXPECT_TRUE(array.Append(7));
+    EXPECT_TRUE(bytes.Grow(1 << 20));
+    EXPECT_EQ(bytes.Data()[0], 7);
+}
+
+TEST(AllocationLimit, CountsTheBlocksAllowedBeforeTheFirstFailure)
+{
+    CAllocationLimitScope twoBlocks(2);
+    void* first = AllocateBlock(8);
+    void* second = AllocateZeroedBlock(8);
+    void* third = AllocateBlock(8);
+    EXPECT_NE(first, nullptr);
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(third, nullptr);
+    FreeBlock(first);
+    FreeBlock(second);
 }

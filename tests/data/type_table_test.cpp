@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "names/name_hash.h"
 #include "format/type_hashes.h"
 #include "support.h"
@@ -319,5 +320,29 @@ TEST(TypeTable, ValuesTheTableCannotHoldFailTheWrite)
         field.intRange = c.range;
         CByteBuffer buffer;
         EXPECT_EQ(WriteTypeTable(database, buffer), 0u) << c.what;
+    }
+}
+
+TEST(TypeTable, ATypeThatCannotBeHeldIsNoMemory)
+{
+    // Whichever block the read cannot have (the type record, its fields, the database's
+    // table), it fails as out of memory and adds nothing; with enough, it reads the type.
+    const std::vector<uint8_t> table(kTableOfcA, kTableOfcA + 30);
+    for (uint64_t allowed = 0;; ++allowed) {
+        CTypeDatabase database;
+        ETableFailure failure = ETableFailure::kNone;
+        uint64_t size = 0;
+        {
+            CAllocationLimitScope limit(allowed);
+            size = ReadTable(database, table, &failure);
+        }
+        if (size != 0) {
+            EXPECT_EQ(size, 30u);
+            EXPECT_EQ(database.Count(), 1u);
+            break;
+        }
+        EXPECT_EQ(failure, ETableFailure::kNoMemory) << allowed;
+        EXPECT_EQ(database.Count(), 0u) << allowed;
+        ASSERT_LT(allowed, 10u);
     }
 }

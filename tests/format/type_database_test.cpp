@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/memory.h"
 #include "names/name_hash.h"
 
 TEST(TypeDatabase, CreateTypeIfAbsentKeepsTheFirstType)
@@ -109,4 +110,21 @@ TEST(TypeDatabase, FindFieldTakesTheFirstOfEqualHashesInWideTypes)
     EXPECT_EQ(type->FindField(598), nullptr);
     ASSERT_NE(type->FindField(548), nullptr);
     EXPECT_EQ(type->FindField(548) - type->fields.begin(), 48);
+}
+
+TEST(TypeDatabase, ATypeThatCannotBeInsertedStaysTheCallers)
+{
+    CTypeDatabase database;
+    CCompositeType* type = CTypeDatabase::NewType();
+    ASSERT_NE(type, nullptr);
+    type->nameHash = NameHash("cA");
+    {
+        CAllocationLimitScope noMemory(0);
+        EXPECT_FALSE(database.Insert(type));
+        EXPECT_EQ(database.CreateTypeIfAbsent("cB", 0), nullptr);
+    }
+    EXPECT_EQ(database.Count(), 0u);
+    EXPECT_EQ(database.Find(NameHash("cA")), nullptr);
+    ASSERT_TRUE(database.Insert(type));
+    EXPECT_EQ(database.Find(NameHash("cA")), type);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "base/memory.h"
 #include "names/name_hash.h"
 #include "types/builtin_type.h"
 #include "types/flag_type.h"
@@ -75,7 +76,7 @@ TEST(BuiltinTypeRegistry, EveryTypeOnceByItsName)
     EXPECT_EQ(registered, std::set<std::string>(std::begin(expected), std::end(expected)));
 
     CBuiltinTypeMap map;
-    BuildBuiltinTypeMap(map);
+    ASSERT_TRUE(BuildBuiltinTypeMap(map));
     EXPECT_EQ(map.Count(), 48u) << "the 48 name hashes are distinct";
     for (const char* name : expected) {
         const CBuiltinType* found = FindBuiltinType(map, NameHash(name));
@@ -120,4 +121,25 @@ TEST(BuiltinTypeRegistry, ClassesAndStorageTypes)
         EXPECT_STREQ(type->Name(), c.name) << "names of any length are stored whole";
     }
     EXPECT_EQ(std::strlen(FindBuiltinType(map, NameHash("cArsonShaderPassIndependentOptions"))->Name()), 34u);
+}
+
+TEST(BuiltinTypeRegistry, AMapThatCannotGrowIsReported)
+{
+    // The map grows several times on the way to 48 types: whichever growth fails, the
+    // build says so.
+    for (uint64_t allowed = 0;; ++allowed) {
+        CBuiltinTypeMap map;
+        bool built = false;
+        {
+            CAllocationLimitScope limit(allowed);
+            built = BuildBuiltinTypeMap(map);
+        }
+        if (built) {
+            EXPECT_EQ(map.Count(), 48u);
+            EXPECT_GT(allowed, 0u);
+            break;
+        }
+        EXPECT_LT(map.Count(), 48u) << allowed;
+        ASSERT_LT(allowed, 48u) << "the map is built with fewer blocks than types";
+    }
 }

@@ -209,11 +209,29 @@ def scale_section(results, targets):
             rss_ratio = v["rss"] / (v["in"] + v["out"])
             row += ["%.3f" % v["wall"], "%.1f" % (1000 * per_mb[(label, z)][0]),
                     "%.1f" % (1000 * per_mb[(label, z)][1]), fmt(v["rss"] / MB), "%.2f" % rss_ratio]
-            targets.append(("%s peak RSS <= %g x (in + out) at %d MB" % (label, RSS_TARGET, z), rss_ratio, None,
-                            RSS_TARGET, "%.2f", False))
+            # Below 16 MB the process's own few MB outweigh the data: no target there.
+            if z >= 16:
+                targets.append(("%s peak RSS <= %g x (in + out) at %d MB" % (label, RSS_TARGET, z), rss_ratio, None,
+                                RSS_TARGET, "%.2f", False))
         rows.append(row)
     table(["MB", "gentext s", "ms/MB", "cpu ms/MB", "RSS MB", "RSS/io", "genbin s", "ms/MB", "cpu ms/MB",
            "RSS MB", "RSS/io"], rows)
+    # The I/O floor of each direction at each size (read the input, write the output's
+    # size): how much of a growth per MB the machine shows on its own.
+    floor_rows = []
+    for z in sizes:
+        row = [str(z)]
+        for label, binary_side in (("I/O floor gentext", "in"), ("I/O floor genbin", "out")):
+            v = results.get(("scale", label, z))
+            if v is None:
+                row += ["-", "-"]
+                continue
+            binary_mb = v[binary_side] / MB
+            row += ["%.1f" % (1000 * v["wall"] / binary_mb), "%.1f" % (1000 * v["cpu"] / binary_mb)]
+        floor_rows.append(row)
+    if any(r[1] != "-" or r[3] != "-" for r in floor_rows):
+        print("   I/O floor per MB of binary (read the input, write an output of the converted size):")
+        table(["MB", "gentext floor ms/MB", "cpu ms/MB", "genbin floor ms/MB", "cpu ms/MB"], floor_rows)
     top = max(sizes)
     for label in ("gentext", "genbin"):
         if top > 16:

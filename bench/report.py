@@ -186,11 +186,39 @@ def game_section(results, targets):
                     ratio(build and build["cpu"], cat_all and cat_all["cpu"]), 1.0, "%.2f", False))
 
 
+def folder_section(results, targets):
+    if not any(s == "folder" for (s, _, _) in results):
+        return
+    print("4. gentext and genbin of the whole game folder: one process (default jobs, 1 job, 2 jobs)")
+    print("   against one process per file (a shell loop)")
+    rows = []
+    for command in ("gentext", "genbin"):
+        for label in ("%s folder" % command, "%s folder --jobs 1" % command, "%s folder --jobs 2" % command,
+                      "%s per file" % command):
+            v = results.get(("folder", label, 0))
+            if v is None:
+                rows.append([label, "failed" if ("folder", label, 0) in results else "-"])
+            else:
+                rows.append([label, fmt(v["in"] / MB), "%.3f" % v["wall"], "%.2f" % v["cpu"],
+                             fmt(v["in"] / v["wall"] / MB), fmt(v["rss"] / MB)])
+    table(["command", "input MB", "wall s", "cpu s", "MB/s wall", "peak RSS MB"], rows)
+    for command in ("gentext", "genbin"):
+        def get(label):
+            return results.get(("folder", "%s %s" % (command, label), 0))
+        whole, loop, one, two = get("folder"), get("per file"), get("folder --jobs 1"), get("folder --jobs 2")
+        targets.append(("%s: per-file loop time / folder time (speed-up)" % command,
+                        ratio(loop and loop["wall"], whole and whole["wall"]),
+                        ratio(loop and loop["cpu"], whole and whole["cpu"]), 1.0, "%.2fx", True))
+        targets.append(("%s folder: --jobs 1 time / --jobs 2 time (speed-up)" % command,
+                        ratio(one and one["wall"], two and two["wall"]),
+                        ratio(one and one["cpu"], two and two["cpu"]), 1.0, "%.2fx", True))
+
+
 def scale_section(results, targets):
     sizes = sorted({z for (s, _, z) in results if s == "scale"})
     if not sizes:
         return
-    print("4. Cost per MB of binary at growing sizes (genbin converts the text of that binary back)")
+    print("5. Cost per MB of binary at growing sizes (genbin converts the text of that binary back)")
     per_mb = {}
     rows = []
     for z in sizes:
@@ -255,6 +283,7 @@ def main():
     compare_section(results, targets, notes)
     ids_section(results, targets)
     game_section(results, targets)
+    folder_section(results, targets)
     scale_section(results, targets)
 
     print("Targets (measured from wall time; from CPU time in brackets)")

@@ -89,41 +89,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dictionary.SetNames(names.Data());
     bool ids = LoadTable(dictionary.Ids(), data + namesSize, idsSize);
     bool en = LoadTable(dictionary.En(), data + namesSize + idsSize, enSize);
-    dictionary.Install(source, true);
-    FUZZ_CHECK(NameLookup != nullptr);
+    {
+        // The dictionary answers this thread while the scope lives.
+        CNameScope scope(dictionary, source);
+        FUZZ_CHECK(CurrentNameLookup().function != nullptr);
 
-    // Every line is a name: asked by its hash, the type name or some line with that hash
-    // comes back.
-    const char* text = names.Data();
-    uint64_t length = names.Length();
-    for (uint64_t start = 0, i = 0; i <= length; ++i) {
-        if (i < length && text[i] != '\r' && text[i] != '\n') {
-            continue;
+        // Every line is a name: asked by its hash, the type name or some line with that hash
+        // comes back.
+        const char* text = names.Data();
+        uint64_t length = names.Length();
+        for (uint64_t start = 0, i = 0; i <= length; ++i) {
+            if (i < length && text[i] != '\r' && text[i] != '\n') {
+                continue;
+            }
+            if (i > start) {
+                uint32_t hash = NameHash(text + start, i - start);
+                const char* name = LookupNameFor(hash, 0x8A8A6FB1u);
+                FUZZ_CHECK(name != nullptr && NameHash(name) == hash);
+                AskAll(hash);
+            }
+            start = i + 1;
         }
-        if (i > start) {
-            uint32_t hash = NameHash(text + start, i - start);
-            const char* name = LookupNameFor(hash, 0x8A8A6FB1u);
-            FUZZ_CHECK(name != nullptr && NameHash(name) == hash);
+        if (ids && idsSize >= 4) {
+            const uint8_t* table = data + namesSize;
+            for (uint64_t i = 0, n = Read32(table); i < n; ++i) {
+                AskAll(Read32(table + 4 + 4 * i));
+            }
+        }
+        if (en && enSize >= 4) {
+            const uint8_t* table = data + namesSize + idsSize;
+            for (uint64_t i = 0, n = Read32(table); i < n; ++i) {
+                AskAll(Read32(table + 4 + 4 * i));
+            }
+        }
+        for (uint32_t hash : {0u, 1u, 2u, 3u, NameHash("cFuzzType")}) {
             AskAll(hash);
         }
-        start = i + 1;
-    }
-    if (ids && idsSize >= 4) {
-        const uint8_t* table = data + namesSize;
-        for (uint64_t i = 0, n = Read32(table); i < n; ++i) {
-            AskAll(Read32(table + 4 + 4 * i));
-        }
-    }
-    if (en && enSize >= 4) {
-        const uint8_t* table = data + namesSize + idsSize;
-        for (uint64_t i = 0, n = Read32(table); i < n; ++i) {
-            AskAll(Read32(table + 4 + 4 * i));
-        }
-    }
-    for (uint32_t hash : {0u, 1u, 2u, 3u, NameHash("cFuzzType")}) {
-        AskAll(hash);
     }
     dictionary.Release();
-    FUZZ_CHECK(NameLookup == nullptr && NameLookupContext == nullptr);
+    FUZZ_CHECK(CurrentNameLookup().function == nullptr && CurrentNameLookup().context == nullptr);
     return 0;
 }

@@ -78,7 +78,6 @@ void CheckSkipPass(const uint8_t* data, uint64_t size, const CTypeDatabase& data
 bool StreamText(const uint8_t* data, uint64_t size, const CTypeDatabase& database, const CBuiltinTypeMap& builtins,
                 uint64_t maxLength, CStringBufferA& out)
 {
-    CNodePoolHold hold;
     CBitReader reader(data, size);
     CObjectReader objects(database, builtins, reader);
     CTextWriter writer(database, builtins, out, maxLength);
@@ -146,16 +145,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CTypeDatabase database;
     CObjectIndex objectsById(database);
     NameDictionary dictionary;
-    CObjectList objects;
-
-    // The dictionary is installed unless the input's last byte is odd, so that the direct
+    // The dictionary has names unless the input's last byte is odd, so that the direct
     // path's writers for plain numbers are compared too.
     if ((data[size - 1] & 1) == 0) {
         dictionary.SetNames(kNames);
         FillTable(dictionary.Ids(), kTexts, 11);
         FillTable(dictionary.En(), kTexts + 3, 8);
-        dictionary.Install(objectsById, true);
     }
+    CNameScope names(dictionary, objectsById);
+    CObjectList objects;
 
     const uint8_t* table = data + kObjectFileHeaderSize;
     uint64_t available = size - kObjectFileHeaderSize;

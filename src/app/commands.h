@@ -14,7 +14,8 @@ constexpr int kExitUsage = 2;
 // The option word of gentext, first after the command word (or first of all in the
 // extension form): floats printed with the digits they need to read back exactly.
 constexpr const char* kLosslessOption = "--lossless";
-// The option of gentext that sets the number of threads it converts on: "--jobs N".
+// The option of gentext and genbin that sets the number of threads they convert on:
+// "--jobs N".
 constexpr const char* kJobsOption = "--jobs";
 
 // The environment variable that makes gentext and genbin take their reference path (the
@@ -30,11 +31,11 @@ int RunDumpTypes(int argc, char** argv, const char* exeFolder);
 
 // gentext or genbin over every ".bin" or ".txt" file in a folder and the folders below
 // it, each output beside its input or, with an output folder, at the same place in a
-// tree under it. The status is a failure when any file failed; the others are converted
-// all the same.
+// tree under it; jobs files at once. The status is a failure when any file failed; the
+// others are converted all the same.
 enum class FolderConversion { kToText, kToObjectFile };
-int RunFolderConversion(FolderConversion conversion, bool lossless, const char* folder, const char* outputFolder,
-                        const char* exeFolder);
+int RunFolderConversion(FolderConversion conversion, bool lossless, unsigned jobs, const char* folder,
+                        const char* outputFolder, const char* exeFolder);
 
 // The commands, in the order the usage text lists them and dispatch tries their words.
 enum class Command { kBuildTypelib, kGenText, kGenBin, kDumpTypes };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/commands.h"
+#include "app/conversion.h"
 #include "app/file_io.h"
 #include "base/text_format.h"
 #include "platform/platform.h"
@@ -136,9 +137,8 @@ void ReportOutOfMemory()
 
 void ReportOutputFailure(const char* name, OutputFailure failure)
 {
-    TStringBufferA<320> line;
-    line.Format("\"%s\" was not written: %s.\n", name, DescribeOutputFailure(failure));
-    platform::WriteError(line.Data());
+    CConversionLines lines(CConversionLines::Mode::kPrint);
+    lines.OutputFailure(name, failure);
 }
 
 int Dispatch(int argc, char** argv, const char* exeFolder)

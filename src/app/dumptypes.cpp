@@ -44,7 +44,7 @@ int RunDumpTypes(int argc, char** argv, const char* exeFolder)
         printf("Failed to load \"%s\".\r\n", input);
         return kExitFailure;
     }
-    // Released in reverse: the dictionary (withdrawing its lookup) before what it reads.
+    // Released in reverse: the names (withdrawing their lookup) before what they read.
     CBuiltinTypeMap builtinTypes;
     bool builtinsReady = BuildBuiltinTypeMap(builtinTypes);
     CTypeDatabase database;
@@ -58,7 +58,8 @@ int RunDumpTypes(int argc, char** argv, const char* exeFolder)
         return kExitFailure;
     }
     // Hash.txt beside the executable names field types that the table does not hold.
-    LoadNameDictionary(dictionary, exeFolder, noObjects);
+    LoadNameDictionary(dictionary, exeFolder);
+    CNameScope names(dictionary, noObjects);
     CStringBufferA text;
     DumpTypes(database, builtinTypes, text);
     OutputFailure failure = OutputFailure::kNone;

@@ -1,13 +1,22 @@
 // gentext and genbin over a whole folder: every matching file below it converted as a
-// run on that file alone would convert it, one result line each in scan order, then a
-// line that sums the run up.
+// run on that file alone would convert it, several files at once on threads of their
+// own, with the setup loaded once; one file's lines each in scan order, then a line that
+// sums the run up.
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "app/commands.h"
+#include "app/conversion.h"
 #include "app/file_io.h"
 #include "app/folder_scan.h"
+#include "base/array.h"
 #include "base/string_buffer.h"
 #include "platform/platform.h"
 
@@ -80,57 +89,180 @@ private:
     uint64_t width_ = 0;
 };
 
+// The most files converted at once: each conversion may have one temporary file, and an
+// interruption removes them all.
+constexpr unsigned kMaxFolderJobs = platform::kMaxTemporaryFiles / 2;
+
+// One file's conversion: what it printed, kept until the files before it are printed.
+struct CFileResult {
+    CConversionLines lines{CConversionLines::Mode::kKeep};
+    bool converted = false;
+    uint64_t bytesIn = 0;
+    uint64_t bytesOut = 0;
+    // Set (under the run's lock) once the fields above are final.
+    bool done = false;
+};
+
+// The files of a run and how each is converted.
+class CFolderRun {
+public:
+    CFolderRun(FolderConversion conversion, bool lossless, const char* folder, const char* outputFolder,
+               const CConversionSetup& setup)
+        : toText_(conversion == FolderConversion::kToText), lossless_(lossless), outputFolder_(outputFolder),
+          setup_(setup)
+    {
+        ScanFiles(files_, folder, toText_ ? ".BIN" : ".TXT");
+        MakeScanBase(folder, inputBase_);
+        if (outputFolder != nullptr) {
+            MakeScanBase(outputFolder, outputBase_);
+            CreateFoldersOf(outputBase_.Data(), 0);
+        }
+    }
+
+    uint64_t Count() const { return files_.Count(); }
+
+    // Converts the file at index i (on the calling thread alone) into result.
+    void Convert(uint64_t i, CFileResult& result) const
+    {
+        const char* input = files_.PathAt(i);
+        // The output keeps the input's place in the tree, under the output folder when
+        // one is given, and takes the name a run on the file alone would give it.
+        CStringBufferA output;
+        if (outputFolder_ != nullptr) {
+            CStringBufferA relativeOutput;
+            DeriveOutputName(input + inputBase_.Length(), toText_ ? ".bin" : ".txt", toText_ ? ".txt" : ".bin",
+                             relativeOutput);
+            output.Assign(outputBase_.Data());
+            output.Append(relativeOutput.Data());
+            CreateFoldersOf(output.Data(), outputBase_.Length());
+        } else {
+            DeriveOutputName(input, toText_ ? ".bin" : ".txt", toText_ ? ".txt" : ".bin", output);
+        }
+        int status = toText_ ? ConvertToText(input, output.Data(), lossless_, 1, setup_, result.lines)
+                             : ConvertToObjectFile(input, output.Data(), setup_, result.lines);
+        result.bytesIn = SizeOf(input);
+        result.converted = status == kExitSuccess;
+        if (result.converted) {
+            result.bytesOut = SizeOf(output.Data());
+        } else {
+            // The single-file lines of a failure do not name the input.
+            TStringBufferA<320> line;
+            line.Format("\"%s\" was not converted.\n", input);
+            result.lines.Error(line.Data());
+        }
+    }
+
+private:
+    const bool toText_;
+    const bool lossless_;
+    const char* outputFolder_;
+    const CConversionSetup& setup_;
+    BinFileList files_;
+    TStringBufferA<260> inputBase_;
+    TStringBufferA<260> outputBase_;
+};
+
+// The threads that convert the files of a run, each taking the next file not yet taken,
+// while the caller prints the results in scan order.
+class CFolderWorkers {
+public:
+    CFolderWorkers(const CFolderRun& run, CFileResult* results) : run_(run), results_(results) {}
+    CFolderWorkers(const CFolderWorkers&) = delete;
+    CFolderWorkers& operator=(const CFolderWorkers&) = delete;
+    ~CFolderWorkers()
+    {
+        // Every file is taken by some thread; each thread ends when none is left.
+        for (std::thread* thread : threads_) {
+            thread->join();
+            delete thread;
+        }
+    }
+
+    // Starts up to count threads; the number started (0 when the system gives none).
+    unsigned Start(unsigned count)
+    {
+        threads_.Reserve(count);
+        for (unsigned k = 0; k < count; ++k) {
+            try {
+                threads_.Append(new std::thread([this] { Work(); }));
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        return static_cast<unsigned>(threads_.Count());
+    }
+
+    // Waits until the file at index i is converted.
+    void WaitFor(uint64_t i)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return results_[i].done; });
+    }
+
+private:
+    void Work()
+    {
+        for (;;) {
+            uint64_t i = next_.fetch_add(1);
+            if (i >= run_.Count()) {
+                return;
+            }
+            run_.Convert(i, results_[i]);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                results_[i].done = true;
+            }
+            done_.notify_all();
+        }
+    }
+
+    const CFolderRun& run_;
+    CFileResult* results_;
+    std::atomic<uint64_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    TArray<std::thread*> threads_;
+};
+
 }  // namespace
 
-int RunFolderConversion(FolderConversion conversion, bool lossless, const char* folder, const char* outputFolder,
-                        const char* exeFolder)
+int RunFolderConversion(FolderConversion conversion, bool lossless, unsigned jobs, const char* folder,
+                        const char* outputFolder, const char* exeFolder)
 {
-    const bool toText = conversion == FolderConversion::kToText;
     const auto started = std::chrono::steady_clock::now();
-    BinFileList files;
-    ScanFiles(files, folder, toText ? ".BIN" : ".TXT");
-    TStringBufferA<260> inputBase;
-    MakeScanBase(folder, inputBase);
-    TStringBufferA<260> outputBase;
-    if (outputFolder != nullptr) {
-        MakeScanBase(outputFolder, outputBase);
-        CreateFoldersOf(outputBase.Data(), 0);
-    }
+    // What every file is converted with, loaded once for all of them.
+    CConversionSetup setup(exeFolder, conversion == FolderConversion::kToObjectFile);
+    CFolderRun run(conversion, lossless, folder, outputFolder, setup);
+    const uint64_t count = run.Count();
+    std::unique_ptr<CFileResult[]> results(new CFileResult[count == 0 ? 1 : count]);
+
+    // With one job, or a setup that threads cannot share, each file is converted here
+    // just before its lines are printed; otherwise by the workers.
+    unsigned workers = jobs < kMaxFolderJobs ? jobs : kMaxFolderJobs;
+    workers = count < workers ? static_cast<unsigned>(count) : workers;
+    CFolderWorkers threads(run, results.get());
+    const bool parallel = workers > 1 && setup.Shareable() && threads.Start(workers) > 0;
 
     uint64_t converted = 0;
     uint64_t failed = 0;
     uint64_t bytesIn = 0;
     uint64_t bytesOut = 0;
-    CProgressLine progress(files.Count());
-    CStringBufferA relativeOutput;
-    CStringBufferA output;
-    for (uint64_t i = 0; i < files.Count(); ++i) {
-        const char* input = files.PathAt(i);
-        // The output keeps the input's place in the tree, under the output folder when
-        // one is given, and takes the name a run on the file alone would give it.
-        if (outputFolder != nullptr) {
-            DeriveOutputName(input + inputBase.Length(), toText ? ".bin" : ".txt", toText ? ".txt" : ".bin",
-                             relativeOutput);
-            output.Assign(outputBase.Data());
-            output.Append(relativeOutput.Data());
-            CreateFoldersOf(output.Data(), outputBase.Length());
+    CProgressLine progress(count);
+    for (uint64_t i = 0; i < count; ++i) {
+        CFileResult& result = results[i];
+        if (parallel) {
+            threads.WaitFor(i);
         } else {
-            DeriveOutputName(input, toText ? ".bin" : ".txt", toText ? ".txt" : ".bin", output);
+            run.Convert(i, result);
         }
         progress.Clear();
-        char* arguments[3] = {const_cast<char*>(kLosslessOption), const_cast<char*>(input), output.Data()};
-        int status = toText ? RunGenText(lossless ? 3 : 2, lossless ? arguments : arguments + 1, exeFolder)
-                            : RunGenBin(2, arguments + 1, exeFolder);
-        bytesIn += SizeOf(input);
-        if (status == kExitSuccess) {
+        result.lines.PrintKept();
+        bytesIn += result.bytesIn;
+        if (result.converted) {
             ++converted;
-            bytesOut += SizeOf(output.Data());
+            bytesOut += result.bytesOut;
         } else {
             ++failed;
-            fflush(stdout);
-            TStringBufferA<320> line;
-            line.Format("\"%s\" was not converted.\n", input);
-            platform::WriteError(line.Data());
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
         progress.Show(i + 1, bytesIn, elapsed.count());

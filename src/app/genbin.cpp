@@ -4,15 +4,14 @@
 #include <cstring>
 
 #include "app/commands.h"
+#include "app/conversion.h"
 #include "app/file_io.h"
-#include "app/name_files.h"
 #include "base/array.h"
 #include "base/byte_buffer.h"
 #include "base/string_buffer.h"
 #include "data/object_index.h"
 #include "data/object_writer.h"
 #include "format/type_database.h"
-#include "data/type_library.h"
 #include "format/value_node.h"
 #include "names/name_dictionary.h"
 #include "platform/platform.h"
@@ -42,52 +41,35 @@ void DescribeSerializeFailure(CStringBufferA& out, const CValueNode& object, con
 
 }  // namespace
 
-int RunGenBin(int argc, char** argv, const char* exeFolder)
+int ConvertToObjectFile(const char* input, const char* outputName, const CConversionSetup& setup,
+                        CConversionLines& lines)
 {
-    if (argc < 1) {
-        return PrintHelp(Command::kGenBin);
+    // A missing or damaged library is reported before the input is opened.
+    if (setup.Library() == LibraryState::kMissing) {
+        lines.Out("Failed to load VLM.tl, make sure it's in the same folder as VLMBinTool.exe.\r\n");
+        return kExitFailure;
     }
-    const char* input = argv[0];
-    if (platform::IsFolder(input)) {
-        return RunFolderConversion(FolderConversion::kToObjectFile, false, input, argc >= 2 ? argv[1] : nullptr,
-                                   exeFolder);
+    if (setup.Library() != LibraryState::kLoaded) {
+        lines.Out("Failed to parse VLM.tl, try rebuilding it with -buildtlib <VLM install path>\r\n");
+        return kExitFailure;
     }
-
     // Declared in the order of creation, so that they are released in reverse: the
-    // objects before the dictionary that may name them, everything before the types.
-    TStringBufferA<260> outputName;
-    ChooseOutputName(argc, argv, ".txt", ".bin", outputName);
-    PrepareOutput(outputName.Data());
+    // objects before the names that may name them.
+    const CTypeDatabase& typeDatabase = setup.LibraryTypes();
+    const CBuiltinTypeMap& builtinTypeMap = setup.BuiltinTypes();
     CStringBufferA text;
     CByteBuffer output(8192);
-    CByteBuffer library(8192);
-    CTypeDatabase typeDatabase;
-
-    // The library is looked for beside the executable only, and a missing or damaged one
-    // is reported before the input is opened.
-    JoinPath(exeFolder, kTypeLibraryFileName, text);
-    if (!LoadFile(text.Data(), library)) {
-        printf("Failed to load VLM.tl, make sure it's in the same folder as VLMBinTool.exe.\r\n");
-        return kExitFailure;
-    }
-    if (!ReadTypeLibrary(typeDatabase, library)) {
-        printf("Failed to parse VLM.tl, try rebuilding it with -buildtlib <VLM install path>\r\n");
-        return kExitFailure;
-    }
     if (!LoadTextFile(input, text)) {
-        printf("Failed to load \"%s\".\r\n", input);
+        lines.Out("Failed to load \"%s\".\r\n", input);
         return kExitFailure;
     }
-
-    CBuiltinTypeMap builtinTypeMap;
-    if (!BuildBuiltinTypeMap(builtinTypeMap)) {
-        printf("Failed to load objects.\r\n");
-        ReportOutOfMemory();
+    if (!setup.BuiltinTypesReady()) {
+        lines.Out("Failed to load objects.\r\n");
+        lines.Error(kOutOfMemoryMessage);
         return kExitFailure;
     }
     CObjectIndex objectsById(typeDatabase);
-    NameDictionary dictionary;
-    LoadNameDictionary(dictionary, exeFolder, objectsById);
+    CNameScope names(setup.Dictionary(), objectsById);
     CObjectList objects;
     CStringBufferA parseMessage;
 
@@ -132,13 +114,13 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         objects.Clear();
         parser.TakeWarnings(warnings);
         if (warnings.Length() > kHeldWarningBytes) {
-            platform::WriteError(warnings.Data());
+            lines.Error(warnings.Data());
             warnings.Clear(false);
         }
     }
     if (parsed == EParseStep::kError) {
-        printf("Failed to load objects.\r\n");
-        printf("%s\r\n", parseMessage.Data());
+        lines.Out("Failed to load objects.\r\n");
+        lines.Out("%s\r\n", parseMessage.Data());
         return kExitFailure;
     }
     if (serialized && !objectsById.AddFound(found)) {
@@ -146,25 +128,44 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
         serializeMessage.Assign(kOutOfMemoryMessage);
     }
     if (!serialized || !image.FinishHead(output)) {
-        printf("Failed to serialize objects.\r\n");
-        fflush(stdout);
+        lines.Out("Failed to serialize objects.\r\n");
         if (!serializeMessage.IsEmpty()) {
-            platform::WriteError(serializeMessage.Data());
+            lines.Error(serializeMessage.Data());
         }
         return kExitFailure;
     }
     // The header and table, then the objects' bytes as they stand: no copy of the image.
-    CFileWriter outputFile(outputName.Data(), OutputKind::kObjectFile);
+    CFileWriter outputFile(outputName, OutputKind::kObjectFile);
     outputFile.Write(output.Data(), output.Used());
     outputFile.Write(image.ObjectData().Data(), image.ObjectData().Used());
     if (!outputFile.Finish()) {
-        printf("Failed to write \"%s\".\r\n", outputName.Data());
-        ReportOutputFailure(outputName.Data(), outputFile.Failure());
+        lines.Out("Failed to write \"%s\".\r\n", outputName);
+        lines.OutputFailure(outputName, outputFile.Failure());
         return kExitFailure;
     }
     if (!warnings.IsEmpty()) {
-        platform::WriteError(warnings.Data());
+        lines.Error(warnings.Data());
     }
-    printf("Successfully wrote \"%s\".\r\n", outputName.Data());
+    lines.Out("Successfully wrote \"%s\".\r\n", outputName);
     return kExitSuccess;
+}
+
+int RunGenBin(int argc, char** argv, const char* exeFolder)
+{
+    // "--jobs N" before the input: the number of files of a folder converted at once.
+    unsigned jobs = DefaultJobs();
+    if (!TakeConversionOptions(&argc, &argv, nullptr, &jobs) || argc < 1) {
+        return PrintHelp(Command::kGenBin);
+    }
+    const char* input = argv[0];
+    if (platform::IsFolder(input)) {
+        return RunFolderConversion(FolderConversion::kToObjectFile, false, jobs, input, argc >= 2 ? argv[1] : nullptr,
+                                   exeFolder);
+    }
+    TStringBufferA<260> outputName;
+    ChooseOutputName(argc, argv, ".txt", ".bin", outputName);
+    PrepareOutput(outputName.Data());
+    CConversionSetup setup(exeFolder, true);
+    CConversionLines lines(CConversionLines::Mode::kPrint);
+    return ConvertToObjectFile(input, outputName.Data(), setup, lines);
 }

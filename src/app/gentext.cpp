@@ -4,15 +4,13 @@
 // direct one gives up) reads them once to index them by ID and once more to print them
 // one at a time. The text is written beside the file (or to the output named), with the
 // name dictionary supplying names for hashes.
-#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "data/object_file.h"
 #include "app/commands.h"
+#include "app/conversion.h"
 #include "app/file_io.h"
-#include "app/name_files.h"
 #include "base/array.h"
 #include "base/text_format.h"
 #include "data/object_index.h"
@@ -89,7 +87,6 @@ bool IndexObjects(const CInputFile& file, uint64_t offset, const CTypeDatabase& 
 bool WriteObjectsText(const CInputFile& file, uint64_t offset, const CTypeDatabase& database,
                       const CBuiltinTypeMap& builtinTypes, uint64_t maxLength, CFileWriter& output)
 {
-    CNodePoolHold hold;
     CBitReader reader(file.Data() + offset, file.Size() - offset);
     CObjectReader objects(database, builtinTypes, reader);
     CStringBufferA text;
@@ -109,18 +106,6 @@ bool WriteObjectsText(const CInputFile& file, uint64_t offset, const CTypeDataba
     return !objects.Failed();
 }
 
-// A count of threads: decimal digits, 1 or more.
-bool ParseJobs(const char* text, unsigned* jobs)
-{
-    unsigned value = 0;
-    auto result = std::from_chars(text, text + std::strlen(text), value);
-    if (result.ec != std::errc() || *result.ptr != 0 || value == 0) {
-        return false;
-    }
-    *jobs = value;
-    return true;
-}
-
 void WriteToFile(void* context, const char* text, uint64_t length)
 {
     static_cast<CFileWriter*>(context)->Write(text, length);
@@ -128,35 +113,34 @@ void WriteToFile(void* context, const char* text, uint64_t length)
 
 // The end of a conversion whose text is complete: the input released (the output may
 // replace it), the output replaced, and the result line.
-int FinishOutput(CInputFile& file, CFileWriter& outputFile, const CStringBufferA& output)
+int FinishOutput(CInputFile& file, CFileWriter& outputFile, const char* output, CConversionLines& lines)
 {
     file.Release();
     if (!outputFile.Finish()) {
-        printf("Failed to write \"%s\".\r\n", output.Data());
-        ReportOutputFailure(output.Data(), outputFile.Failure());
+        lines.Out("Failed to write \"%s\".\r\n", output);
+        lines.OutputFailure(output, outputFile.Failure());
         return kExitFailure;
     }
-    printf("Successfully wrote \"%s\".\r\n", output.Data());
+    lines.Out("Successfully wrote \"%s\".\r\n", output);
     return kExitSuccess;
 }
 
 // What one conversion reads the file with: the file's types, the built-in types, the
-// objects' types by ID and the name dictionary, which asks the index for them. Members
-// are released in the reverse order: the dictionary first (withdrawing its lookup), then
-// the index, the map and the database.
+// objects' types by ID and the names, which ask the index for them. Members are released
+// in the reverse order: the names first (withdrawing their lookup), then the index and
+// the database.
 struct CConversion {
-    explicit CConversion(const char* exeFolder)
+    explicit CConversion(const CConversionSetup& setup)
+        : ready(setup.BuiltinTypesReady()), builtinTypes(setup.BuiltinTypes()), names(setup.Dictionary(), objectsById)
     {
-        ready = BuildBuiltinTypeMap(builtinTypes);
-        LoadNameDictionary(dictionary, exeFolder, objectsById);
     }
 
     // False when the built-in type map could not be had.
-    bool ready = false;
+    bool ready;
     CTypeDatabase database;
-    CBuiltinTypeMap builtinTypes;
+    const CBuiltinTypeMap& builtinTypes;
     CObjectIndex objectsById{database};
-    NameDictionary dictionary;
+    CNameScope names;
 };
 
 // The direct conversion: the objects' bits straight to text, with an index pass first
@@ -164,10 +148,10 @@ struct CConversion {
 // nothing and writes no file unless it succeeds all through, and then gives true with the
 // command's exit status in *status. False when it gave up: the reference conversion,
 // starting afresh, decides the messages.
-bool ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless, unsigned jobs, const char* exeFolder,
-                   int* status)
+bool ConvertDirect(CInputFile& file, const char* output, bool lossless, unsigned jobs, const CConversionSetup& setup,
+                   CConversionLines& lines, int* status)
 {
-    CConversion conversion(exeFolder);
+    CConversion conversion(setup);
     uint64_t objects = 0;
     if (!conversion.ready || !ReadObjectFileTypes(file, conversion.database, &objects)) {
         return false;
@@ -175,7 +159,7 @@ bool ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless
     CDirectTextWriter writer(conversion.database, conversion.builtinTypes);
     const uint8_t* data = file.Data() + objects;
     uint64_t size = file.Size() - objects;
-    if (conversion.dictionary.IsInstalled()) {
+    if (conversion.names.IsInstalled()) {
         TArray<uint64_t> found;
         if (!writer.GatherObjects(data, size, found) || !conversion.objectsById.AddFound(found)) {
             return false;
@@ -183,111 +167,107 @@ bool ConvertDirect(CInputFile& file, const CStringBufferA& output, bool lossless
     }
     AddSupplementaryTypes(conversion.database);
     uint64_t maxLength = kTextLimitBase + kTextLimitPerInputByte * file.Size();
-    SetLosslessFloatText(lossless);
+    CFloatTextModeScope floatMode(lossless);
     // With several threads first; when the split itself failed, once more with one.
     bool startAgain = false;
     {
-        CFileWriter outputFile(output.Data(), OutputKind::kText);
+        CFileWriter outputFile(output, OutputKind::kText);
         if (writer.WriteTextInParts(data, size, maxLength, kTextPieceSize, WriteToFile, &outputFile, jobs,
                                     kBytesPerPart, &startAgain)) {
-            SetLosslessFloatText(false);
-            *status = FinishOutput(file, outputFile, output);
+            *status = FinishOutput(file, outputFile, output, lines);
             return true;
         }
     }
     if (startAgain) {
-        CFileWriter outputFile(output.Data(), OutputKind::kText);
+        CFileWriter outputFile(output, OutputKind::kText);
         if (writer.WriteText(data, size, maxLength, kTextPieceSize, WriteToFile, &outputFile)) {
-            SetLosslessFloatText(false);
-            *status = FinishOutput(file, outputFile, output);
+            *status = FinishOutput(file, outputFile, output, lines);
             return true;
         }
     }
-    SetLosslessFloatText(false);
     return false;
 }
 
 // The reference conversion: every object loaded as value nodes once to check and index
 // them, then again one at a time to print.
-int ConvertReference(CInputFile& file, const CStringBufferA& output, bool lossless, const char* exeFolder)
+int ConvertReference(CInputFile& file, const char* output, bool lossless, const CConversionSetup& setup,
+                     CConversionLines& lines)
 {
-    CConversion conversion(exeFolder);
+    CConversion conversion(setup);
     CTypeDatabase& database = conversion.database;
     // The text of one object may name the type of any other (a pointer's comment), so
     // every object is read once for the index before the first is printed.
     uint64_t objects = 0;
     if (!conversion.ready || !ReadObjectFileTypes(file, database, &objects) ||
         !IndexObjects(file, objects, database, conversion.builtinTypes, conversion.objectsById)) {
-        printf("Failed to load objects.\r\n");
+        lines.Out("Failed to load objects.\r\n");
         if (!conversion.ready) {
-            ReportOutOfMemory();
+            lines.Error(kOutOfMemoryMessage);
         }
         return kExitFailure;
     }
     AddSupplementaryTypes(database);
     // A failed write is reported only once the text is complete: a failure to generate
     // it comes first, as when the text is written out whole at the end.
-    CFileWriter outputFile(output.Data(), OutputKind::kText);
-    SetLosslessFloatText(lossless);
-    bool generated = WriteObjectsText(file, objects, database, conversion.builtinTypes,
-                                      kTextLimitBase + kTextLimitPerInputByte * file.Size(), outputFile);
-    SetLosslessFloatText(false);
+    CFileWriter outputFile(output, OutputKind::kText);
+    bool generated = false;
+    {
+        CFloatTextModeScope floatMode(lossless);
+        generated = WriteObjectsText(file, objects, database, conversion.builtinTypes,
+                                     kTextLimitBase + kTextLimitPerInputByte * file.Size(), outputFile);
+    }
     if (!generated) {
-        printf("Failed to generate text.\r\n");
+        lines.Out("Failed to generate text.\r\n");
         return kExitFailure;
     }
-    return FinishOutput(file, outputFile, output);
+    return FinishOutput(file, outputFile, output, lines);
 }
 
 }  // namespace
 
-int RunGenText(int argc, char** argv, const char* exeFolder)
+int ConvertToText(const char* input, const char* output, bool lossless, unsigned jobs, const CConversionSetup& setup,
+                  CConversionLines& lines)
 {
-    // Options before the input: "--lossless" prints every float with as many digits as
-    // it needs to read back to the same bits; "--jobs N" converts on N threads (1: on
-    // this one alone; by default as many as the machine has cores).
-    bool lossless = false;
-    unsigned jobs = std::thread::hardware_concurrency();
-    for (;;) {
-        if (argc >= 1 && AsciiCompareNoCase(argv[0], kLosslessOption) == 0) {
-            lossless = true;
-            --argc;
-            ++argv;
-        } else if (argc >= 1 && AsciiCompareNoCase(argv[0], kJobsOption) == 0) {
-            if (argc < 2 || !ParseJobs(argv[1], &jobs)) {
-                return PrintHelp(Command::kGenText);
-            }
-            argc -= 2;
-            argv += 2;
-        } else {
-            break;
-        }
-    }
-    jobs = jobs == 0 ? 1 : (jobs > kMaxJobs ? kMaxJobs : jobs);
-    if (argc < 1) {
-        return PrintHelp(Command::kGenText);
-    }
-    const char* input = argv[0];
-    if (platform::IsFolder(input)) {
-        return RunFolderConversion(FolderConversion::kToText, lossless, input, argc >= 2 ? argv[1] : nullptr,
-                                   exeFolder);
-    }
-    CStringBufferA output;
-    ChooseOutputName(argc, argv, ".bin", ".txt", output);
-    PrepareOutput(output.Data());
     CInputFile file;
     if (!file.Load(input)) {
-        printf("Failed to load \"%s\".\r\n", input);
+        lines.Out("Failed to load \"%s\".\r\n", input);
         return kExitFailure;
     }
     // The direct path may give up after part of its text is out: it writes only where the
     // output goes through a temporary file (a file on disk, or none yet), never straight
     // into standard output, a device or a pipe.
-    if (!ReferencePathForced() && !IsStandardStream(output.Data()) && platform::IsFileOrAbsent(output.Data())) {
+    if (!ReferencePathForced() && !IsStandardStream(output) && platform::IsFileOrAbsent(output)) {
         int status = kExitFailure;
-        if (ConvertDirect(file, output, lossless, jobs, exeFolder, &status)) {
+        if (ConvertDirect(file, output, lossless, jobs, setup, lines, &status)) {
             return status;
         }
     }
-    return ConvertReference(file, output, lossless, exeFolder);
+    return ConvertReference(file, output, lossless, setup, lines);
+}
+
+int RunGenText(int argc, char** argv, const char* exeFolder)
+{
+    // Options before the input: "--lossless" prints every float with as many digits as
+    // it needs to read back to the same bits; "--jobs N" converts on N threads (1: on
+    // this one alone; by default as many as the machine has cores): one file split in
+    // parts, or the files of a folder N at once.
+    bool lossless = false;
+    unsigned jobs = DefaultJobs();
+    if (!TakeConversionOptions(&argc, &argv, &lossless, &jobs)) {
+        return PrintHelp(Command::kGenText);
+    }
+    if (argc < 1) {
+        return PrintHelp(Command::kGenText);
+    }
+    const char* input = argv[0];
+    if (platform::IsFolder(input)) {
+        return RunFolderConversion(FolderConversion::kToText, lossless, jobs, input, argc >= 2 ? argv[1] : nullptr,
+                                   exeFolder);
+    }
+    CStringBufferA output;
+    ChooseOutputName(argc, argv, ".bin", ".txt", output);
+    PrepareOutput(output.Data());
+    CConversionSetup setup(exeFolder, false);
+    CConversionLines lines(CConversionLines::Mode::kPrint);
+    return ConvertToText(input, output.Data(), lossless, jobs > kMaxJobs ? kMaxJobs : jobs, setup, lines);
 }

@@ -18,17 +18,15 @@ bool LoadStringTable(StringTable& table, const char* exeFolder, const char* name
 
 }  // namespace
 
-void LoadNameDictionary(NameDictionary& dictionary, const char* exeFolder, const CNameSource& source)
+void LoadNameDictionary(NameDictionary& dictionary, const char* exeFolder)
 {
-    bool anyLoaded = false;
     TStringBufferA<261> path;
     JoinPath(exeFolder, "Hash.txt", path);
     CStringBufferA text;
-    if (LoadTextFile(path.Data(), text) && dictionary.SetNames(text.Data())) {
-        anyLoaded = true;
+    if (LoadTextFile(path.Data(), text)) {
+        dictionary.SetNames(text.Data());
     }
     // Both tables are loaded whatever became of the others.
-    anyLoaded = LoadStringTable(dictionary.Ids(), exeFolder, "zuz_stringtable_ids.cvs") || anyLoaded;
-    anyLoaded = LoadStringTable(dictionary.En(), exeFolder, "zuz_stringtable_en.cvs") || anyLoaded;
-    dictionary.Install(source, anyLoaded);
+    LoadStringTable(dictionary.Ids(), exeFolder, "zuz_stringtable_ids.cvs");
+    LoadStringTable(dictionary.En(), exeFolder, "zuz_stringtable_en.cvs");
 }

@@ -247,7 +247,6 @@ CValueNode* CObjectReader::Next()
     if (Failed() || reader_.BitsLeft() < 32) {
         return nullptr;
     }
-    CNodePoolHold hold;
     CLoadContext context{database_, builtinTypes_, reader_, nodesLeft_, true, nullptr};
     CValueNode* object = nullptr;
     bool read = ReadObject(context, &object);

@@ -1,4 +1,4 @@
-// The type database: composite type records from a static pool of 256-record blocks,
+// The type database: composite type records from per-thread pools of 256-record blocks,
 // keyed by name hash in an insertion-ordered map.
 #include "format/type_database.h"
 
@@ -9,8 +9,10 @@
 
 namespace {
 
-// Type records for every database of the run; its blocks go back to the heap at exit.
-TBlockPool<CCompositeType, 256> gTypePool;
+// Type records for every database of the run, 256 to a block, each thread taking them from
+// its own free list; the blocks go back to the heap at exit.
+constinit CBlockReserve gTypeBlocks{kPoolSlotSize<CCompositeType>, 256};
+constinit thread_local CFreeSlots tFreeTypes;
 
 // Types of fewer fields are searched in place: indexing them would cost more.
 constexpr uint64_t kIndexedFieldCount = 32;
@@ -29,14 +31,24 @@ bool CCompositeType::ResizeFields(uint64_t n)
     return fields.Resize(n);
 }
 
+bool CCompositeType::IndexFields() const
+{
+    if (fields.Count() < kIndexedFieldCount || fieldIndex_.Count() != 0) {
+        return true;
+    }
+    if (!fieldIndex_.Reserve(fields.Count())) {
+        return false;
+    }
+    for (uint64_t i = 0; i < fields.Count(); ++i) {
+        fieldIndex_.Add(fields[i].nameHash, i);
+    }
+    fieldIndex_.Sort();
+    return true;
+}
+
 const CFieldDesc* CCompositeType::FindField(uint32_t hash) const
 {
-    if (fields.Count() >= kIndexedFieldCount && fieldIndex_.Count() == 0 && fieldIndex_.Reserve(fields.Count())) {
-        for (uint64_t i = 0; i < fields.Count(); ++i) {
-            fieldIndex_.Add(fields[i].nameHash, i);
-        }
-        fieldIndex_.Sort();
-    }
+    IndexFields();
     if (fieldIndex_.Count() != 0) {
         const uint64_t* found = fieldIndex_.Find(hash);
         return found != nullptr ? &fields[*found] : nullptr;
@@ -47,6 +59,15 @@ const CFieldDesc* CCompositeType::FindField(uint32_t hash) const
         }
     }
     return nullptr;
+}
+
+bool CTypeDatabase::IndexFields() const
+{
+    bool indexed = true;
+    for (uint64_t i = 0; i < Count(); ++i) {
+        indexed = TypeAt(i)->IndexFields() && indexed;
+    }
+    return indexed;
 }
 
 CCompositeType* CTypeDatabase::Find(uint32_t nameHash) const
@@ -95,7 +116,7 @@ void CTypeDatabase::Clear()
 
 CCompositeType* CTypeDatabase::NewType()
 {
-    void* slot = gTypePool.Allocate();
+    void* slot = tFreeTypes.Allocate(gTypeBlocks);
     if (slot == nullptr) {
         return nullptr;
     }
@@ -108,5 +129,5 @@ void CTypeDatabase::DestroyType(CCompositeType* type)
         return;
     }
     type->~CCompositeType();
-    gTypePool.Release(type);
+    tFreeTypes.Release(type);
 }

@@ -69,6 +69,9 @@ public:
     // the first search, so its fields must be complete by then (AddField and ResizeFields
     // drop the index).
     const CFieldDesc* FindField(uint32_t nameHash) const;
+    // Builds the index FindField would build at its first search, so that threads may
+    // search the type at once. False when no memory could be had for it.
+    bool IndexFields() const;
 
     TStringBufferA<32> name;
     // The key of the type: as stored in a table (never recomputed), or the name's hash.
@@ -99,6 +102,10 @@ public:
     CCompositeType* CreateTypeIfAbsent(const char* name, uint32_t signature);
     // Destroys every type; the database is empty and can be filled again.
     void Clear();
+
+    // IndexFields for every type: done before threads share the database, whose types
+    // must not change afterwards. False when an index could not be built.
+    bool IndexFields() const;
 
     uint64_t Count() const { return types_.Count(); }
     // The i-th type in insertion order.

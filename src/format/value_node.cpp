@@ -11,9 +11,11 @@ static_assert(sizeof(CValueNode::Payload) == 24, "the payload holds six floats")
 
 namespace {
 
-// Nodes are carved 1024 at a time; the pool is constant-initialised, so it exists before
-// any static constructor could ask for a node.
-constinit TBlockPool<CValueNode, 1024> gNodePool;
+// Nodes are carved 1024 at a time, and each thread takes them from its own free list. Both
+// are constant-initialised, so they exist before any static constructor could ask for a
+// node.
+constinit CBlockReserve gNodeBlocks{kPoolSlotSize<CValueNode>, 1024};
+constinit thread_local CFreeSlots tFreeNodes;
 
 void ReleaseString(CValueNode* node)
 {
@@ -22,21 +24,22 @@ void ReleaseString(CValueNode* node)
     node->payload.string.length = 0;
 }
 
-// A node and everything below it back to the pool; the caller holds the pool.
-void DestroyTree(CValueNode* node)
+// A node and everything below it back to the calling thread's free list (reached once
+// for the whole tree).
+void DestroyTree(CValueNode* node, CFreeSlots& freeNodes)
 {
     if (node->kind == kKindArray || node->kind == kKindComposite) {
         // Siblings are walked; only nesting recurses, and nesting is bounded.
         CValueNode* child = node->payload.children.first;
         while (child != nullptr) {
             CValueNode* next = child->next;
-            DestroyTree(child);
+            DestroyTree(child, freeNodes);
             child = next;
         }
     } else if (node->kind == kHashCString) {
         ReleaseString(node);
     }
-    gNodePool.Release(node);
+    freeNodes.Release(node);
 }
 
 }  // namespace
@@ -104,19 +107,9 @@ void CValueNode::SetString(const char* text, uint64_t length)
     payload.string.length = n;
 }
 
-CNodePoolHold::CNodePoolHold()
-{
-    gNodePool.Hold();
-}
-
-CNodePoolHold::~CNodePoolHold()
-{
-    gNodePool.Unhold();
-}
-
 CValueNode* NewNode()
 {
-    void* slot = gNodePool.Allocate();
+    void* slot = tFreeNodes.Allocate(gNodeBlocks);
     if (slot == nullptr) {
         return nullptr;
     }
@@ -156,11 +149,9 @@ void ReleasePayload(CValueNode& node)
 
 void DestroyNode(CValueNode* node)
 {
-    if (node == nullptr) {
-        return;
+    if (node != nullptr) {
+        DestroyTree(node, tFreeNodes);
     }
-    CNodePoolHold hold;
-    DestroyTree(node);
 }
 
 void AppendChild(CValueNode* parent, CValueNode* child)
@@ -191,7 +182,6 @@ CValueNode* FindChild(const CValueNode* parent, uint32_t nameHash)
 
 void CObjectList::Clear()
 {
-    CNodePoolHold hold;
     for (CValueNode* node : nodes_) {
         DestroyNode(node);
     }

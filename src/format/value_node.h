@@ -1,6 +1,6 @@
 // The in-memory object model: CValueNode trees under a CObjectList. Loading from binary
 // and parsing text build it; the text writer and the object writer read it. Nodes come
-// from a pool that carves 1024 of them out of each block.
+// from a pool of the calling thread's that carves 1024 of them out of each block.
 #pragma once
 
 #include <cstdint>
@@ -86,17 +86,8 @@ struct CValueNode {
 // when the type is not one of the storage rule's built-in hashes (a composite).
 uint32_t StorageKindFor(uint32_t typeHash);
 
-// Holds the node pool's lock while it lives, so that a load, a parse or a release of
-// many nodes takes the lock once rather than per node.
-class CNodePoolHold {
-public:
-    CNodePoolHold();
-    ~CNodePoolHold();
-    CNodePoolHold(const CNodePoolHold&) = delete;
-    CNodePoolHold& operator=(const CNodePoolHold&) = delete;
-};
-
-// A zero-filled node from the pool, or null when no block can be had.
+// A zero-filled node from the calling thread's pool, or null when no block can be had. A
+// node may be destroyed on any thread.
 CValueNode* NewNode();
 // Sets a node up: next null; kind and initial payload by the storage rule for the
 // override (when not 0) or else the declared type; the two hashes stored.

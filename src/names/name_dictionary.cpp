@@ -60,6 +60,7 @@ void StringTable::Clear()
 bool NameDictionary::SetNames(const char* text)
 {
     names_.Destroy();
+    namesSet_ = false;
     namesText_.Assign(text);
     char* data = namesText_.Data();
     uint64_t length = namesText_.Length();
@@ -80,31 +81,33 @@ bool NameDictionary::SetNames(const char* text)
         }
         start = i + 1;
     }
+    namesSet_ = true;
     return true;
-}
-
-void NameDictionary::Install(const CNameSource& source, bool anyLoaded)
-{
-    source_ = &source;
-    if (anyLoaded) {
-        NameLookupContext = this;
-        NameLookup = LookupName;
-        installed_ = true;
-    }
 }
 
 void NameDictionary::Release()
 {
-    if (installed_) {
-        NameLookup = nullptr;
-        NameLookupContext = nullptr;
-        installed_ = false;
-    }
-    source_ = nullptr;
     names_.Destroy();
     namesText_.Clear(true);
+    namesSet_ = false;
     ids_.Clear();
     en_.Clear();
+}
+
+CNameScope::CNameScope(const NameDictionary& dictionary, const CNameSource& source)
+    : dictionary_(dictionary), source_(source)
+{
+    if (dictionary.HasNames()) {
+        previous_ = SetNameLookup({LookupName, this});
+        installed_ = true;
+    }
+}
+
+CNameScope::~CNameScope()
+{
+    if (installed_) {
+        SetNameLookup(previous_);
+    }
 }
 
 namespace {
@@ -118,10 +121,10 @@ const char* IfHashesTo(const char* name, uint32_t hash)
 
 }  // namespace
 
-const char* NameDictionary::NameOf(uint32_t hash) const
+const char* NameDictionary::NameOf(uint32_t hash, const CNameSource* source) const
 {
-    if (source_ != nullptr) {
-        if (const char* typeName = IfHashesTo(source_->TypeName(hash), hash)) {
+    if (source != nullptr) {
+        if (const char* typeName = IfHashesTo(source->TypeName(hash), hash)) {
             return typeName;
         }
     }
@@ -129,7 +132,7 @@ const char* NameDictionary::NameOf(uint32_t hash) const
     return offset != nullptr ? IfHashesTo(namesText_.Data() + *offset, hash) : nullptr;
 }
 
-const char* NameDictionary::Lookup(uint32_t hash, uint32_t kind) const
+const char* NameDictionary::Lookup(uint32_t hash, uint32_t kind, const CNameSource* source) const
 {
     // The two comment kinds print texts as they are; every other kind asks for a name
     // that the text stands for, which must hash back to the value.
@@ -137,7 +140,7 @@ const char* NameDictionary::Lookup(uint32_t hash, uint32_t kind) const
         if (hash == 0) {
             return "NULL";
         }
-        return source_ != nullptr ? source_->ObjectTypeName(hash) : nullptr;
+        return source != nullptr ? source->ObjectTypeName(hash) : nullptr;
     }
     if (kind == kLookupText) {
         return en_.Lookup(hash);
@@ -151,7 +154,7 @@ const char* NameDictionary::Lookup(uint32_t hash, uint32_t kind) const
             return text;
         }
     }
-    return NameOf(hash);
+    return NameOf(hash, source);
 }
 
 const char* LookupName(uint32_t hash, uint32_t kind, void* context)
@@ -159,5 +162,5 @@ const char* LookupName(uint32_t hash, uint32_t kind, void* context)
     if (context == nullptr) {
         return nullptr;
     }
-    return static_cast<const NameDictionary*>(context)->Lookup(hash, kind);
+    return static_cast<const CNameScope*>(context)->Lookup(hash, kind);
 }

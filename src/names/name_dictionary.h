@@ -1,6 +1,7 @@
 // The name dictionary: readable names for 32-bit hashes from three optional files beside
-// the executable ("Hash.txt" and two string tables), from the command's composite types
-// and from its loaded objects. While loaded it answers the global NameLookup slot.
+// the executable ("Hash.txt" and two string tables), from the converted file's composite
+// types and from its loaded objects. A conversion's name scope makes it the name lookup of
+// the conversion's thread.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "base/byte_buffer.h"
 #include "base/hash_map.h"
 #include "base/string_buffer.h"
+#include "names/name_hash.h"
 
 // What the dictionary reads from the command's data while it is loaded; the command
 // keeps it alive (and may fill it) for as long as the dictionary is loaded.
@@ -37,6 +39,8 @@ public:
     // The string for the hash, or null: also when its offset lies outside the file. A
     // string without a terminator ends at the end of the file.
     const char* Lookup(uint32_t hash) const;
+    // Whether the last Index succeeded (and no Clear came after).
+    bool IsIndexed() const { return size_ != 0; }
     void Clear();
 
 private:
@@ -51,7 +55,6 @@ public:
     NameDictionary() = default;
     NameDictionary(const NameDictionary&) = delete;
     NameDictionary& operator=(const NameDictionary&) = delete;
-    ~NameDictionary() { Release(); }
 
     // The name list ("Hash.txt"): one name per line, lines broken by any run of CR and LF
     // bytes; a later name with the same hash replaces an earlier one.
@@ -60,33 +63,52 @@ public:
     // The two string tables, loaded and indexed by the caller.
     StringTable& Ids() { return ids_; }
     StringTable& En() { return en_; }
-    // Keeps the source and, when at least one of the three files loaded, installs
-    // LookupName with this dictionary as the global lookup. The source must outlive the
-    // dictionary.
-    void Install(const CNameSource& source, bool anyLoaded);
-    // Withdraws the global lookup (when this dictionary installed it), then frees all.
+    // Whether the name list was set or a table indexed: only then is the dictionary asked.
+    bool HasNames() const { return namesSet_ || ids_.IsIndexed() || en_.IsIndexed(); }
+    // Frees all.
     void Release();
 
-    bool IsInstalled() const { return installed_; }
-    // The answer LookupName gives for this dictionary.
-    const char* Lookup(uint32_t hash, uint32_t kind) const;
+    // The name for a hash of the kind, with the composite types and loaded objects of the
+    // conversion that asks in source (null: none).
+    const char* Lookup(uint32_t hash, uint32_t kind, const CNameSource* source) const;
 
 private:
     // A composite type's name, else the name list's name, else null; only a name that
     // hashes to hash.
-    const char* NameOf(uint32_t hash) const;
+    const char* NameOf(uint32_t hash, const CNameSource* source) const;
 
     // The name list's text with every line break turned into zeros; names point into it.
     CStringBufferA namesText_;
     THashMap<uint32_t> names_;
+    bool namesSet_ = false;
     StringTable ids_;
     StringTable en_;
-    const CNameSource* source_ = nullptr;
-    bool installed_ = false;
 };
 
-// The global lookup function: context is the NameDictionary. Kind 4 asks for the type
-// name of a referenced object ("NULL" for 0) and kind 3 the en table only: texts for
+// One conversion's names: a dictionary, which conversions on several threads may share
+// (nothing here changes it), with the conversion's own types and objects as the source.
+// While the scope lives it is the calling thread's name lookup, when the dictionary has
+// names; the lookup before it comes back at its end. The source must outlive it.
+class CNameScope {
+public:
+    CNameScope(const NameDictionary& dictionary, const CNameSource& source);
+    ~CNameScope();
+    CNameScope(const CNameScope&) = delete;
+    CNameScope& operator=(const CNameScope&) = delete;
+
+    bool IsInstalled() const { return installed_; }
+    // The answer LookupName gives for this scope.
+    const char* Lookup(uint32_t hash, uint32_t kind) const { return dictionary_.Lookup(hash, kind, &source_); }
+
+private:
+    const NameDictionary& dictionary_;
+    const CNameSource& source_;
+    bool installed_ = false;
+    CNameLookup previous_;
+};
+
+// The lookup function a scope installs: context is the CNameScope. Kind 4 asks for the
+// type name of a referenced object ("NULL" for 0) and kind 3 the en table only: texts for
 // comments, given as they are. Every other kind asks for a name that the text will stand
 // for, so a candidate counts only when its name hash is the value: the three string-hash
 // types' kinds try the ids table first, then, as every other kind, the composite types

@@ -1,8 +1,29 @@
 // The name hash: each byte is added as a signed value, so bytes 0x80 to 0xFF add -128 to -1.
 #include "names/name_hash.h"
 
-NameLookupFunction NameLookup = nullptr;
-void* NameLookupContext = nullptr;
+namespace {
+
+constinit thread_local CNameLookup tLookup;
+
+}  // namespace
+
+CNameLookup CurrentNameLookup()
+{
+    return tLookup;
+}
+
+CNameLookup SetNameLookup(CNameLookup lookup)
+{
+    CNameLookup previous = tLookup;
+    tLookup = lookup;
+    return previous;
+}
+
+const char* LookupNameFor(uint32_t hash, uint32_t kind)
+{
+    const CNameLookup& lookup = tLookup;
+    return lookup.function != nullptr ? lookup.function(hash, kind, lookup.context) : nullptr;
+}
 
 uint32_t NameHash(const char* name)
 {

@@ -77,6 +77,10 @@ enum class WriteFailure {
 // as it was, except for targets written straight.
 struct OutputWrite;
 
+// How many output writes may be under way at once with an interruption still removing
+// every one's temporary file; threads that write files at once stay below it.
+constexpr int kMaxTemporaryFiles = 64;
+
 // Starts writing the file name; null (and *failure set) when it cannot be started.
 OutputWrite* BeginOutputWrite(const char* name, WriteFailure* failure);
 // Starts writing the process's standard output, straight (see KeepStandardOutputForData).
@@ -120,7 +124,7 @@ bool IsFolder(const char* name);
 // already stands at the name.
 bool CreateFolder(const char* name);
 
-// The calling thread's id, never 0; cheap enough to ask for every lock taken.
+// The calling thread's id, never 0.
 uint32_t CurrentThreadId();
 
 // Puts standard output in binary mode, so that "\r\n" reaches it unchanged.

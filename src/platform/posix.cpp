@@ -164,7 +164,7 @@ static bool WriteAll(int fd, const void* data, uint64_t size)
 
 // The named temporary files in use, for the handler of an interrupting signal: it
 // removes them (unlink is safe in a signal handler) and lets the signal end the process.
-constexpr int kMaxTemporaries = 16;
+constexpr int kMaxTemporaries = kMaxTemporaryFiles;
 static std::atomic<char*> g_temporaries[kMaxTemporaries];
 
 static void RemoveTemporariesAndDie(int signal)

@@ -204,7 +204,7 @@ static bool WriteAll(HANDLE handle, const void* data, uint64_t size)
 // The named temporary files in use, for the console control handler: on Ctrl+C, Ctrl+Break
 // or the console's closing it removes them (they are open with delete sharing, so they
 // go when the process ends) and lets the event end the process.
-constexpr int kMaxTemporaries = 16;
+constexpr int kMaxTemporaries = kMaxTemporaryFiles;
 static wchar_t* volatile g_temporaries[kMaxTemporaries];
 
 static BOOL WINAPI RemoveTemporaries(DWORD)

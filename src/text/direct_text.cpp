@@ -129,13 +129,14 @@ char* PutSigned(char* p, int32_t value)
     return PutUnsigned(p, magnitude);
 }
 
-// The floats as FormatFloats prints them: the float text of each, separated by commas.
-char* PutFloats(char* p, CBitReader& reader, uint32_t count)
+// The floats as FormatFloats prints them: the float text of each in the mode given,
+// separated by commas.
+char* PutFloats(char* p, CBitReader& reader, uint32_t count, bool lossless)
 {
-    p += FormatFloatText(p, std::bit_cast<float>(reader.ReadBits(32)));
+    p += FormatFloatText(p, std::bit_cast<float>(reader.ReadBits(32)), lossless);
     for (uint32_t i = 1; i < count; ++i) {
         *p++ = ',';
-        p += FormatFloatText(p, std::bit_cast<float>(reader.ReadBits(32)));
+        p += FormatFloatText(p, std::bit_cast<float>(reader.ReadBits(32)), lossless);
     }
     return p;
 }
@@ -199,7 +200,7 @@ struct CDirectTextWriter::CPlan {
 };
 
 CDirectTextWriter::CDirectTextWriter(const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes)
-    : database_(database), builtinTypes_(builtinTypes), namesInstalled_(NameLookup != nullptr)
+    : database_(database), builtinTypes_(builtinTypes), namesInstalled_(CurrentNameLookup().function != nullptr)
 {
     plans_.Rehash(database.Count());
     for (uint64_t i = 0; i < database.Count(); ++i) {
@@ -611,7 +612,7 @@ __attribute__((always_inline)) inline bool CDirectTextWriter::Value(const CValue
     }
     case kValueFloats:
         if constexpr (kText) {
-            p = PutFloats(p, reader, value.floats);
+            p = PutFloats(p, reader, value.floats, losslessFloats_);
         } else {
             for (uint32_t i = 0; i < value.floats; ++i) {
                 reader.ReadBits(32);
@@ -848,6 +849,7 @@ bool CDirectTextWriter::WriteRange(const uint8_t* data, uint64_t size, uint64_t 
                                    uint64_t pieceSize, TextSink sink, void* context)
 {
     maxLength_ = maxLength;
+    losslessFloats_ = LosslessFloatText();
     taken_ = 0;
     out_.Clear(false);
     // The text goes out whenever a piece is full; a part kept whole starts smaller.
@@ -934,7 +936,12 @@ bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uin
     bool stop = false;
     const uint64_t threadCount = std::min<uint64_t>(threadsWanted, count);
     const uint64_t window = kPartsAheadPerThread * threadCount;
+    // The threads ask for names and print floats as this thread does.
+    const CNameLookup names = CurrentNameLookup();
+    const bool lossless = LosslessFloatText();
     auto work = [&](CDirectTextWriter* writer) {
+        CNameLookupScope namesScope(names);
+        CFloatTextModeScope floatMode(lossless);
         for (;;) {
             uint64_t index = 0;
             {

@@ -125,6 +125,8 @@ private:
     // Whether a name dictionary answered lookups when the writer was made: without one,
     // hashes and object references print as plain numbers.
     bool namesInstalled_;
+    // The float text mode of the thread that runs the pass, read once at its start.
+    bool losslessFloats_ = false;
     CBitReader* reader_ = nullptr;
     uint64_t nodesLeft_ = 0;
     // The node budget of the last pass, and what it left.

@@ -494,7 +494,6 @@ bool ParseSource(CParseContext& context, CStringBufferA& errors, CStringBufferA*
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                   const char* text, CStringBufferA& errors)
 {
-    CNodePoolHold hold;
     CParseContext context;
     context.typeDatabase = &typeDatabase;
     context.builtinTypeMap = &builtinTypeMap;
@@ -509,7 +508,6 @@ bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const
 bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                   const CStringBufferA& text, CStringBufferA& errors, CStringBufferA* warnings)
 {
-    CNodePoolHold hold;
     CParseContext context;
     context.typeDatabase = &typeDatabase;
     context.builtinTypeMap = &builtinTypeMap;
@@ -540,7 +538,6 @@ CObjectParser::~CObjectParser() = default;
 
 EParseStep CObjectParser::Next(CObjectList& objects, CStringBufferA& errors)
 {
-    CNodePoolHold hold;
     errors.Clear(false);
     objectLines_.Clear();
     if (status_ == EParseStep::kObject) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool gLossless = false;
+constinit thread_local bool tLossless = false;
 
 // Whether text reads back to exactly the float bits of value.
 bool ReadsBack(const char* text, size_t length, float value)
@@ -28,17 +28,29 @@ bool ReadsBack(const char* text, size_t length, float value)
 
 }  // namespace
 
-void SetLosslessFloatText(bool lossless)
+bool LosslessFloatText()
 {
-    gLossless = lossless;
+    return tLossless;
+}
+
+CFloatTextModeScope::CFloatTextModeScope(bool lossless) : previous_(tLossless)
+{
+    tLossless = lossless;
+}
+
+CFloatTextModeScope::~CFloatTextModeScope()
+{
+    tLossless = previous_;
 }
 
 size_t FormatFloatText(char* out, float value)
 {
-    if (gLossless) {
-        return FormatExactFloatText(out, value);
-    }
-    return FormatFloatG6(out, value);
+    return FormatFloatText(out, value, tLossless);
+}
+
+size_t FormatFloatText(char* out, float value, bool lossless)
+{
+    return lossless ? FormatExactFloatText(out, value) : FormatFloatG6(out, value);
 }
 
 size_t FormatExactFloatText(char* out, float value)

@@ -45,11 +45,12 @@ void FormatFloats(CStringBufferA& text, const CValueNode& value, int count)
 {
     text.Clear(false);
     char number[kFloatTextSize];
+    const bool lossless = LosslessFloatText();
     for (int i = 0; i < count; ++i) {
         if (i != 0) {
             text.AppendChar(',');
         }
-        size_t length = FormatFloatText(number, value.F32(i));
+        size_t length = FormatFloatText(number, value.F32(i), lossless);
         text.Append(number, length);
     }
 }

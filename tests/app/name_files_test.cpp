@@ -37,9 +37,10 @@ TEST(LoadNameDictionary, EachFileIsOptional)
     auto folder = Folder("none");
     {
         NameDictionary dictionary;
-        LoadNameDictionary(dictionary, folder.string().c_str(), source);
-        EXPECT_FALSE(dictionary.IsInstalled());
-        EXPECT_EQ(NameLookup, nullptr);
+        LoadNameDictionary(dictionary, folder.string().c_str());
+        CNameScope names(dictionary, source);
+        EXPECT_FALSE(names.IsInstalled());
+        EXPECT_EQ(CurrentNameLookup().function, nullptr);
     }
     // A malformed ids table (N = 1 in 4 bytes) beside a valid en table and a name list.
     Write(folder / "zuz_stringtable_ids.cvs", std::string("\x01\x00\x00\x00", 4));
@@ -47,20 +48,21 @@ TEST(LoadNameDictionary, EachFileIsOptional)
     Write(folder / "Hash.txt", "Name\r\n");
     {
         NameDictionary dictionary;
-        LoadNameDictionary(dictionary, folder.string().c_str(), source);
-        EXPECT_TRUE(dictionary.IsInstalled());
+        LoadNameDictionary(dictionary, folder.string().c_str());
+        CNameScope names(dictionary, source);
+        EXPECT_TRUE(names.IsInstalled());
         EXPECT_STREQ(LookupNameFor(NameHash("Name"), NameHash("cHash")), "Name");
         EXPECT_STREQ(LookupNameFor(5, kLookupText), "hi");
         EXPECT_EQ(LookupNameFor(5, NameHash("cTextID")), nullptr);
     }
-    EXPECT_EQ(NameLookup, nullptr);
+    EXPECT_EQ(CurrentNameLookup().function, nullptr);
     // A malformed table alone installs nothing.
     std::filesystem::remove(folder / "Hash.txt");
     std::filesystem::remove(folder / "zuz_stringtable_en.cvs");
     {
         NameDictionary dictionary;
-        LoadNameDictionary(dictionary, folder.string().c_str(), source);
-        EXPECT_FALSE(dictionary.IsInstalled());
+        LoadNameDictionary(dictionary, folder.string().c_str());
+        EXPECT_FALSE(dictionary.HasNames());
     }
     std::filesystem::remove_all(folder);
 }

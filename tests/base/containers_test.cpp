@@ -1,9 +1,10 @@
-// TArray growth, THashMap buckets and order, the block pool and the recursive lock; every
-// container under an allocation limit.
+// TArray growth, THashMap buckets and order, the block pool on one thread and on two;
+// every container under an allocation limit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -13,7 +14,6 @@
 #include "base/hash_map.h"
 #include "base/key_index.h"
 #include "base/memory.h"
-#include "base/recursive_lock.h"
 #include "base/short_string.h"
 
 TEST(Array, GrowthRule)
@@ -101,16 +101,18 @@ TEST(HashMap, MovesStringValuesWhenGrowing)
     }
 }
 
+struct PoolSlot {
+    char bytes[40];
+};
+
 TEST(BlockPool, SlotsAreAlignedApartAndReused)
 {
-    struct Slot {
-        char bytes[40];
-    };
-    TBlockPool<Slot, 4> pool;
+    CBlockReserve reserve{kPoolSlotSize<PoolSlot>, 4};
+    CFreeSlots pool;
     // More slots than two blocks hold: each is aligned and overlaps no other.
-    std::vector<Slot*> slots;
+    std::vector<PoolSlot*> slots;
     for (int i = 0; i < 9; ++i) {
-        Slot* slot = static_cast<Slot*>(pool.Allocate());
+        PoolSlot* slot = static_cast<PoolSlot*>(pool.Allocate(reserve));
         ASSERT_NE(slot, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(slot) % 8, 0u) << i;
         std::memset(slot->bytes, i + 1, sizeof slot->bytes);
@@ -124,59 +126,45 @@ TEST(BlockPool, SlotsAreAlignedApartAndReused)
     // A released slot is handed out again, the last released first.
     pool.Release(slots[2]);
     pool.Release(slots[7]);
-    EXPECT_EQ(pool.Allocate(), slots[7]);
-    EXPECT_EQ(pool.Allocate(), slots[2]);
+    EXPECT_EQ(pool.Allocate(reserve), slots[7]);
+    EXPECT_EQ(pool.Allocate(reserve), slots[2]);
 }
 
-TEST(RecursiveLock, OwnerMayLockTwice)
+TEST(BlockPool, ThreadsTakeSlotsApartFromOneReserve)
 {
-    CRecursiveLock lock;
-    lock.Lock();
-    lock.Lock();
-    EXPECT_FALSE(lock.IsFree());
-    lock.Unlock();
-    EXPECT_FALSE(lock.IsFree());
-    lock.Unlock();
-    EXPECT_TRUE(lock.IsFree());
-}
-
-TEST(RecursiveLock, KeepsOtherThreadsOut)
-{
-    // While this thread holds the lock, another thread's increment cannot happen; two
-    // threads counting under the lock lose no increment.
-    CRecursiveLock lock;
-    int counter = 0;
-    lock.Lock();
-    std::thread waiter([&] {
-        lock.Lock();
-        ++counter;
-        lock.Unlock();
-    });
-    std::thread stranger([&] { lock.Unlock(); });  // not the owner: changes nothing
-    stranger.join();
-    EXPECT_FALSE(lock.IsFree());
-    int seen = counter;
-    lock.Unlock();
-    waiter.join();
-    EXPECT_EQ(seen, 0);
-    EXPECT_EQ(counter, 1);
-    EXPECT_TRUE(lock.IsFree());
-
-    auto count = [&] {
-        for (int i = 0; i < 100000; ++i) {
-            lock.Lock();
-            lock.Lock();
-            ++counter;
-            lock.Unlock();
-            lock.Unlock();
+    // Two threads, each with its own free list, take slots of one reserve at once (a new
+    // block every four): no slot is handed out twice, and what each writes stays. A slot
+    // taken on one thread may be given back on another, and is taken there again.
+    CBlockReserve reserve{kPoolSlotSize<PoolSlot>, 4};
+    constexpr int kEach = 20000;
+    std::vector<PoolSlot*> taken[2];
+    auto take = [&](int t) {
+        CFreeSlots pool;
+        for (int i = 0; i < kEach; ++i) {
+            auto* slot = static_cast<PoolSlot*>(pool.Allocate(reserve));
+            if (slot == nullptr) {
+                ADD_FAILURE() << "no slot";
+                return;
+            }
+            std::memset(slot->bytes, t + 1, sizeof slot->bytes);
+            taken[t].push_back(slot);
         }
     };
-    std::thread a(count);
-    std::thread b(count);
+    std::thread a(take, 0);
+    std::thread b(take, 1);
     a.join();
     b.join();
-    EXPECT_EQ(counter, 200001);
-    EXPECT_TRUE(lock.IsFree());
+    std::set<PoolSlot*> all;
+    for (int t = 0; t < 2; ++t) {
+        ASSERT_EQ(taken[t].size(), size_t{kEach});
+        for (PoolSlot* slot : taken[t]) {
+            EXPECT_TRUE(all.insert(slot).second) << "a slot given to both threads";
+            EXPECT_EQ(slot->bytes[39], static_cast<char>(t + 1));
+        }
+    }
+    CFreeSlots here;
+    here.Release(taken[0][5]);
+    EXPECT_EQ(here.Allocate(reserve), taken[0][5]);
 }
 
 TEST(ShortString, Modes)
@@ -230,8 +218,9 @@ TEST(AllocationLimit, EveryContainerReportsABlockItCannotHaveAndStaysUsable)
         EXPECT_FALSE(array.Reserve(100));
         EXPECT_FALSE(bytes.Grow(1 << 20));
         EXPECT_FALSE(index.Reserve(100));
-        TBlockPool<uint64_t, 4> pool;
-        EXPECT_EQ(pool.Allocate(), nullptr);
+        CBlockReserve reserve{kPoolSlotSize<uint64_t>, 4};
+        CFreeSlots pool;
+        EXPECT_EQ(pool.Allocate(reserve), nullptr);
         // A key already present needs no room.
         ASSERT_NE(map.FindOrInsert(1), nullptr);
         EXPECT_EQ(*map.FindOrInsert(1), 10u);

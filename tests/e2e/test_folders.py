@@ -1,10 +1,16 @@
 """Whole folders end to end: gentext and genbin of a folder convert every file below it as
-runs on each file alone would, one result line each in scan order, then a summary line."""
+runs on each file alone would, one result line each in scan order, then a summary line;
+several files at once change nothing but the time, and a stopped run leaves no temporary
+files."""
 import os
 import re
+import signal
+import subprocess
+import time
 
 import vlmfixtures as fx
-from e2e_support import expect, read, write
+from e2e_support import expect, read, skip, write
+from test_output_files import big_object_file, program_pid
 
 CA = fx.CompositeType("cA", [fx.Field("x", "cInt"), fx.Field("s", "cString")])
 CB = fx.CompositeType("cB", [fx.Field("f", "cFloat"), fx.Field("v", "cInt", count=fx.UNBOUNDED)])
@@ -112,3 +118,109 @@ def test_version(tool):
     expect(code == 0 and err == b"", "--version: %d %r" % (code, err))
     expect(re.fullmatch(rb"VLMBinTool \d+\.\d+\.\d+( \(commit [0-9a-f]{7,}(-modified)?\))?\n", out) is not None,
            "--version printed %r" % out)
+
+
+TIME = re.compile(rb"[0-9.]+ s\.\r\n\Z")
+
+
+def tree(tool, folder):
+    """Every file below the folder by its relative path, with its bytes."""
+    found = {}
+    for root, _, names in os.walk(tool.path(folder)):
+        for name in names:
+            path = os.path.join(root, name)
+            found[os.path.relpath(path, tool.path(folder))] = read(path)
+    return found
+
+
+def test_jobs_change_nothing_but_the_time(tool):
+    # The same folder converted by one job, two and the default number: the same files,
+    # and the same lines on both streams in the same order, but for the time taken.
+    write(tool.side("VLM.tl"), fx.type_library([CA, CB]))
+    game_folder(tool, count=90)
+    runs = []
+    for jobs in (["--jobs", "1"], ["--jobs", "2"], []):
+        with tool.row(jobs=jobs):
+            target = "texts%d" % len(runs)
+            code, out, err = tool.run("gentext", *jobs, "game", target)
+            expect(code == 1 and TIME.search(out) is not None, "%r: %d %r" % (jobs, code, out[-200:]))
+            out = TIME.sub(b"", out).replace(target.encode(), b"texts")
+            runs.append((out, err, tree(tool, target)))
+            expect(len(runs[-1][2]) == 90, "%r: %d texts" % (jobs, len(runs[-1][2])))
+            expect(runs[-1] == runs[0], "%r: as one job: %r" % (jobs, out[:300]))
+
+
+LOUD = fx.CompositeType("cLoud", [fx.Field("b", "cByte"), fx.Field("n", "cInt")])
+
+
+def text_folder(tool):
+    """Texts in nested folders that genbin converts, warns of or refuses, and the relative
+    path of each in scan order."""
+    clean = fx.gentext([CA], [fx.Obj(CA, 3, {"x": 1, "s": b"a"})])
+    loud = fx.gentext([LOUD], [fx.Obj(LOUD, 4, {"b": 5, "n": 6})]).replace(b'"5"', b'"200"')
+    broken = b"cA 5 {\r\n\tx = \r\n"
+    unknown = fx.gentext([LOUD], [fx.Obj(LOUD, 6, {"b": 1, "n": 2})]).replace(b"cLoud", b"cNone")
+    paths = []
+    for i in range(16):
+        folder = ["", "a", os.path.join("a", "b"), "c"][i % 4]
+        path = os.path.join(folder, "t%02d.txt" % i) if folder else "t%02d.txt" % i
+        write(tool.path("texts", path), [clean, loud, broken, clean, unknown, loud, loud][i % 7])
+        paths.append(path)
+    scan = []
+    for folder in ["", "a", os.path.join("a", "b"), "c"]:
+        scan += sorted(p for p in paths if os.path.dirname(p) == folder)
+    return scan
+
+
+def test_genbin_folder_prints_each_files_lines_in_scan_order(tool):
+    # Each file's lines on both streams (its result, its warnings, why it failed) as a
+    # run on it alone prints them, file after file in scan order however many jobs.
+    write(tool.side("VLM.tl"), fx.type_library([CA, CB, LOUD]))
+    scan = text_folder(tool)
+    expected_out, expected_err = b"", b""
+    for path in scan:
+        os.makedirs(tool.path("alone", os.path.dirname(path)), exist_ok=True)
+        code, out, err = tool.run("genbin", native(tool, os.path.join("texts", path)),
+                                  native(tool, os.path.join("alone", path[:-4] + ".bin")))
+        expected_out += out.replace(b"alone", b"bins")
+        if code != 0:
+            err += b'"%s" was not converted.\n' % native(tool, os.path.join("texts", path)).encode()
+        expected_err += err
+    expect(expected_err.count(b"warning") >= 4 and expected_out.count(b"Failed") >= 4,
+           "fixture: warnings and failures among the files: %r" % expected_err[:300])
+    for jobs in ("1", "3"):
+        with tool.row(jobs=jobs):
+            code, out, err = tool.run("genbin", "--jobs", jobs, "texts", "bins")
+            expect(code == 1, "exit status %d" % code)
+            expect(TIME.sub(b"", out).startswith(expected_out + b"Converted "), "stdout %r" % out[:400])
+            expect(err == expected_err, "stderr %r, expected %r" % (err[:400], expected_err[:400]))
+            expect(tree(tool, "bins") == tree(tool, "alone"), "the object files of runs alone")
+
+
+def test_a_stopped_folder_run_leaves_no_temporary_files(tool):
+    # Stopped while several files are being written at once: every temporary file goes,
+    # the texts already there stay.
+    for i in range(4):
+        write(tool.path("big", "d%d" % (i % 2), "b%d.bin" % i), big_object_file(3000000))
+        write(tool.path("texts", "d%d" % (i % 2), "b%d.txt" % i), b"precious")
+    if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
+        skip("SIGINT is ignored by the tests' own parent")
+
+    def temporaries():
+        return [name for _, _, names in os.walk(tool.path("texts")) for name in names if name.startswith(".vlm-")]
+    process = subprocess.Popen(tool.command("gentext", "--jobs", "4", "big", "texts"), cwd=tool.work,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    most = 0
+    while process.poll() is None and most < 2:
+        most = max(most, len(temporaries()))
+        time.sleep(0.001)
+    target = program_pid(tool) if most >= 2 else None
+    if target is not None:
+        os.kill(target, signal.SIGINT)
+    process.wait(timeout=120)
+    expect(target is not None, "fixture: the run ended before two temporary files were seen at once")
+    expect(not temporaries(), "temporary files left: %r" % temporaries())
+    # A file written before the stop is complete; the others are as they were.
+    for i in range(4):
+        text = read(tool.path("texts", "d%d" % (i % 2), "b%d.txt" % i))
+        expect(text == b"precious" or text.endswith(b"\t]\r\n}\r\n"), "b%d.txt: %r" % (i, text[-40:]))

@@ -1,5 +1,6 @@
 // The name dictionary: the name list's line rules, string table validation and bounds,
-// the answer for every lookup kind, and installing and withdrawing the global lookup.
+// the answer for every lookup kind, and a conversion's scope installing and withdrawing its
+// thread's lookup.
 #include "names/name_dictionary.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "names/name_hash.h"
@@ -84,11 +86,11 @@ TEST(NameDictionary, NameListLinesBreakAtAnyRunOfCrAndLf)
          {"Alpha\r\nBeta\r\n\r\n  \r\nGamma", "Alpha\nBeta\n\n  \nGamma\n", "Alpha\rBeta\r  \rGamma\r"}) {
         NameDictionary dictionary;
         dictionary.SetNames(text);
-        dictionary.Install(source, true);
+        CNameScope names(dictionary, source);
         for (const char* name : {"Alpha", "Beta", "Gamma", "  "}) {
-            EXPECT_EQ(Str(dictionary.Lookup(NameHash(name), 0)), name) << text;
+            EXPECT_EQ(Str(names.Lookup(NameHash(name), 0)), name) << text;
         }
-        EXPECT_EQ(dictionary.Lookup(0, 0), nullptr) << "blank lines are no names";
+        EXPECT_EQ(names.Lookup(0, 0), nullptr) << "blank lines are no names";
     }
 }
 
@@ -99,14 +101,14 @@ TEST(NameDictionary, NameListKeepsEveryByteOfALine)
     dictionary.SetNames(
         "\xEF\xBB\xBF"
         "First\nSecond # not a comment\n");
-    dictionary.Install(source, true);
-    EXPECT_EQ(dictionary.Lookup(NameHash("First"), 0), nullptr);
-    EXPECT_EQ(Str(dictionary.Lookup(NameHash("\xEF\xBB\xBF"
-                                             "First"),
-                                    0)),
+    CNameScope names(dictionary, source);
+    EXPECT_EQ(names.Lookup(NameHash("First"), 0), nullptr);
+    EXPECT_EQ(Str(names.Lookup(NameHash("\xEF\xBB\xBF"
+                                        "First"),
+                               0)),
               "\xEF\xBB\xBF"
               "First");
-    EXPECT_EQ(Str(dictionary.Lookup(NameHash("Second # not a comment"), 0)), "Second # not a comment");
+    EXPECT_EQ(Str(names.Lookup(NameHash("Second # not a comment"), 0)), "Second # not a comment");
 }
 
 TEST(NameDictionary, LaterNameWithTheSameHashWins)
@@ -115,9 +117,9 @@ TEST(NameDictionary, LaterNameWithTheSameHashWins)
     FakeSource source;
     NameDictionary dictionary;
     dictionary.SetNames("0000o\nOther\n0Q1Q0\n");
-    dictionary.Install(source, true);
-    EXPECT_EQ(Str(dictionary.Lookup(NameHash("0000o"), 0)), "0Q1Q0");
-    EXPECT_EQ(Str(dictionary.Lookup(NameHash("Other"), 0)), "Other");
+    CNameScope names(dictionary, source);
+    EXPECT_EQ(Str(names.Lookup(NameHash("0000o"), 0)), "0Q1Q0");
+    EXPECT_EQ(Str(names.Lookup(NameHash("Other"), 0)), "Other");
 }
 
 TEST(StringTable, ValidatesTheCountAndBoundsEveryString)
@@ -179,7 +181,7 @@ TEST(NameDictionary, AnswersEveryKind)
                                                          {typeHash, "ids type"},
                                                          {wrongKey, "cWrongKey"}})));
     ASSERT_TRUE(IndexBytes(dictionary.En(), TableBytes({{NameHash("Listed"), "english"}})));
-    dictionary.Install(source, true);
+    CNameScope names(dictionary, source);
 
     struct Case {
         uint32_t hash;
@@ -221,30 +223,70 @@ TEST(NameDictionary, AnswersEveryKind)
         {80, kLookupObjectType, "cWrongKey"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Str(dictionary.Lookup(c.hash, c.kind)), c.expected) << c.hash << " kind " << c.kind;
-        EXPECT_EQ(Str(LookupNameFor(c.hash, c.kind)), c.expected) << "through the global slot";
+        EXPECT_EQ(Str(names.Lookup(c.hash, c.kind)), c.expected) << c.hash << " kind " << c.kind;
+        EXPECT_EQ(Str(LookupNameFor(c.hash, c.kind)), c.expected) << "through the thread's lookup";
     }
     EXPECT_EQ(LookupName(1, 0, nullptr), nullptr);
 }
 
-TEST(NameDictionary, InstallsOnlyWhenAFileLoadedAndWithdrawsOnRelease)
+TEST(NameDictionary, ScopeInstallsOnlyWhenTheDictionaryHasNamesAndWithdrawsAtItsEnd)
 {
     FakeSource source;
+    NameDictionary empty;
     {
-        NameDictionary dictionary;
-        dictionary.Install(source, false);
-        EXPECT_FALSE(dictionary.IsInstalled());
-        EXPECT_EQ(NameLookup, nullptr);
+        CNameScope names(empty, source);
+        EXPECT_FALSE(names.IsInstalled());
+        EXPECT_EQ(CurrentNameLookup().function, nullptr);
     }
+    NameDictionary dictionary;
+    dictionary.SetNames("");
     {
-        NameDictionary dictionary;
-        dictionary.SetNames("");
-        dictionary.Install(source, true);
-        EXPECT_TRUE(dictionary.IsInstalled());
-        EXPECT_EQ(NameLookup, &LookupName);
-        EXPECT_EQ(NameLookupContext, &dictionary);
+        CNameScope names(dictionary, source);
+        EXPECT_TRUE(names.IsInstalled());
+        EXPECT_EQ(CurrentNameLookup().function, &LookupName);
+        EXPECT_EQ(CurrentNameLookup().context, &names);
         EXPECT_EQ(Str(LookupNameFor(0, kLookupObjectType)), "NULL");
+        {
+            // A scope inside another (a conversion started by a conversion) gives the
+            // outer one back.
+            CNameScope inner(dictionary, source);
+            EXPECT_EQ(CurrentNameLookup().context, &inner);
+        }
+        EXPECT_EQ(CurrentNameLookup().context, &names);
     }
-    EXPECT_EQ(NameLookup, nullptr);
-    EXPECT_EQ(NameLookupContext, nullptr);
+    EXPECT_EQ(CurrentNameLookup().function, nullptr);
+    EXPECT_EQ(CurrentNameLookup().context, nullptr);
+    dictionary.Release();
+    EXPECT_FALSE(dictionary.HasNames());
+}
+
+TEST(NameDictionary, ThreadsShareADictionaryEachWithItsOwnSource)
+{
+    // Two conversions on two threads at once, one dictionary: each thread's lookups name
+    // its own objects' types, never the other's.
+    NameDictionary dictionary;
+    dictionary.SetNames("Listed\n");
+    FakeSource sources[2];
+    sources[0].types[NameHash("cFirst")] = "cFirst";
+    sources[0].objects[5] = NameHash("cFirst");
+    sources[1].types[NameHash("cSecond")] = "cSecond";
+    sources[1].objects[5] = NameHash("cSecond");
+    const char* expected[2] = {"cFirst", "cSecond"};
+    int wrong[2] = {0, 0};
+    auto ask = [&](int k) {
+        CNameScope names(dictionary, sources[k]);
+        for (int i = 0; i < 20000; ++i) {
+            if (Str(LookupNameFor(5, kLookupObjectType)) != expected[k] ||
+                Str(LookupNameFor(NameHash("Listed"), kLookupPlainName)) != "Listed") {
+                ++wrong[k];
+            }
+        }
+    };
+    std::thread first(ask, 0);
+    std::thread second(ask, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
+    EXPECT_EQ(CurrentNameLookup().function, nullptr) << "this thread asked for no names";
 }

@@ -24,5 +24,5 @@ TEST(NameHash, ReferenceValues)
         EXPECT_EQ(NameHash(c.name), c.hash) << c.name;
     }
     EXPECT_EQ(NameHash("abc", 2), 0x611841u);
-    EXPECT_EQ(NameLookup, nullptr);
+    EXPECT_EQ(CurrentNameLookup().function, nullptr);
 }

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/hash_map.h"
@@ -16,6 +17,7 @@
 #include "names/name_hash.h"
 #include "support.h"
 #include "text/text_writer.h"
+#include "types/float_text.h"
 
 namespace {
 
@@ -41,10 +43,9 @@ class FakeNames {
 public:
     FakeNames()
     {
-        NameLookup = &Lookup;
-        NameLookupContext = nullptr;
+        SetNameLookup({&Lookup, nullptr});
     }
-    ~FakeNames() { NameLookup = nullptr; }
+    ~FakeNames() { SetNameLookup({}); }
 
 private:
     static const char* Lookup(uint32_t hash, uint32_t kind, void*)
@@ -379,6 +380,95 @@ TEST(DirectText, GathersEachObjectsIdAndType)
     std::vector<uint8_t> cut(data.begin(), data.end() - 6);
     TArray<uint64_t> partial;
     EXPECT_FALSE(writer.GatherObjects(cut.data(), cut.size(), partial));
+}
+
+// Names for hashes divisible by 3: the context's text.
+const char* NamedAfterContext(uint32_t hash, uint32_t, void* context)
+{
+    return hash % 3 == 0 ? static_cast<const char*>(context) : nullptr;
+}
+
+struct NamedObjectTypes {
+    CTypeDatabase database;
+    NamedObjectTypes()
+    {
+        CCompositeType* type = database.CreateTypeIfAbsent("cNamed", 0);
+        AddField(type, "Key", kHashCHash);
+        AddField(type, "Values", kHashCFloat, kUnboundedCount);
+    }
+};
+
+// Objects whose keys are named every other time and whose floats need more than six
+// digits to read back.
+std::vector<uint8_t> NamedObjects(uint32_t count)
+{
+    CByteBuffer buffer;
+    CBitWriter writer(buffer);
+    for (uint32_t id = 1; id <= count; ++id) {
+        writer.WriteBits(NameHash("cNamed"), 32);
+        writer.WriteBits(id, 32);
+        writer.WriteBits(id * 3 + id % 2, 32);
+        writer.WriteVarUInt(2);
+        writer.WriteFloat(static_cast<float>(id) / 3.0f);
+        writer.WriteFloat(static_cast<float>(id) / 7.0f);
+    }
+    return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Used());
+}
+
+TEST(DirectText, ConversionsOnTwoThreadsKeepTheirOwnNamesAndFloatMode)
+{
+    // Each thread asks its own names and prints floats in its own mode, and a conversion
+    // split over threads hands both to its helpers: two conversions on two threads at
+    // once each print what they print alone.
+    NamedObjectTypes types;
+    std::vector<uint8_t> data = NamedObjects(300);
+    struct Setting {
+        const char* name;
+        bool lossless;
+        std::string reference;
+        std::string direct;
+    };
+    Setting settings[2] = {{"FirstName", true, {}, {}}, {"SecondName", false, {}, {}}};
+    auto convert = [&](const Setting& setting, std::string* reference, std::string* direct) {
+        CNameLookupScope names({NamedAfterContext, const_cast<char*>(setting.name)});
+        CFloatTextModeScope mode(setting.lossless);
+        bool printed = ReferenceText(types.database, data, reference);
+        CDirectTextWriter writer(types.database, Builtins());
+        Pieces pieces;
+        bool startAgain = false;
+        bool written = writer.WriteTextInParts(data.data(), data.size(), UINT64_MAX, 256, Pieces::Take, &pieces, 3,
+                                               64, &startAgain);
+        *direct = pieces.text;
+        return printed && written;
+    };
+    for (Setting& setting : settings) {
+        ASSERT_TRUE(convert(setting, &setting.reference, &setting.direct)) << setting.name;
+        EXPECT_EQ(setting.direct, setting.reference) << setting.name;
+        EXPECT_NE(setting.reference.find(setting.name), std::string::npos) << setting.name;
+    }
+    EXPECT_NE(settings[0].reference.find("\"0.33333334\""), std::string::npos);
+    EXPECT_NE(settings[1].reference.find("\"0.333333\""), std::string::npos);
+    EXPECT_EQ(settings[1].reference.find("0.33333334"), std::string::npos);
+    EXPECT_EQ(CurrentNameLookup().function, nullptr);
+    EXPECT_FALSE(LosslessFloatText());
+
+    int differed[2] = {0, 0};
+    auto repeat = [&](int k) {
+        for (int round = 0; round < 20; ++round) {
+            std::string reference;
+            std::string direct;
+            if (!convert(settings[k], &reference, &direct) || reference != settings[k].reference ||
+                direct != settings[k].direct) {
+                ++differed[k];
+            }
+        }
+    };
+    std::thread first(repeat, 0);
+    std::thread second(repeat, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(differed[0], 0);
+    EXPECT_EQ(differed[1], 0);
 }
 
 }  // namespace

@@ -107,13 +107,11 @@ struct FakeLookup {
     }
     FakeLookup(uint32_t objectId, const char* objectName) : id(objectId), name(objectName)
     {
-        NameLookupContext = this;
-        NameLookup = Answer;
+        SetNameLookup({Answer, this});
     }
     ~FakeLookup()
     {
-        NameLookup = nullptr;
-        NameLookupContext = nullptr;
+        SetNameLookup({});
     }
     uint32_t id;
     const char* name;

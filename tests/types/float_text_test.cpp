@@ -20,9 +20,8 @@ std::string Text(float value)
     return std::string(out, length);
 }
 
-struct LosslessMode {
-    LosslessMode() { SetLosslessFloatText(true); }
-    ~LosslessMode() { SetLosslessFloatText(false); }
+struct LosslessMode : CFloatTextModeScope {
+    LosslessMode() : CFloatTextModeScope(true) {}
 };
 
 }  // namespace

@@ -34,11 +34,11 @@ public:
     explicit ScopedDictionary(const FakeName* names)
     {
         gFakeNames = names;
-        NameLookup = FakeLookup;
+        SetNameLookup({FakeLookup, nullptr});
     }
     ~ScopedDictionary()
     {
-        NameLookup = nullptr;
+        SetNameLookup({});
         gFakeNames = nullptr;
     }
 };

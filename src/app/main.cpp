@@ -9,6 +9,7 @@
 int main(int argc, char** argv)
 {
     platform::InitConsole();
+    platform::InitHeap();
     char modulePath[1024];
     if (!platform::GetExecutablePath(modulePath, sizeof(modulePath))) {
         // Without its own path the tool still runs; side files are then looked for in

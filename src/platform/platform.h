@@ -130,6 +130,11 @@ uint32_t CurrentThreadId();
 // Puts standard output in binary mode, so that "\r\n" reaches it unchanged.
 void InitConsole();
 
+// Makes the heap hand out every large block as fresh pages from the system, however many
+// large blocks were freed before: a zeroed block then costs no clearing and no memory
+// until it is written, in the thousandth conversion of a run as in the first.
+void InitHeap();
+
 // True when standard error is an interactive terminal.
 bool IsErrorTerminal();
 

@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
@@ -784,6 +785,15 @@ uint32_t CurrentThreadId()
 }
 
 void InitConsole() {}
+
+void InitHeap()
+{
+#ifdef __GLIBC__
+    // glibc raises the size from which it maps blocks to the largest block freed so far;
+    // a fixed size keeps blocks of a few MB mapped afresh each time.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
+}
 
 bool IsErrorTerminal()
 {

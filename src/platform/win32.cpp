@@ -826,6 +826,11 @@ uint32_t CurrentThreadId()
     return static_cast<uint32_t>(GetCurrentThreadId());
 }
 
+void InitHeap()
+{
+    // The process heap already takes large blocks straight from the system.
+}
+
 void InitConsole()
 {
     _setmode(_fileno(stdout), _O_BINARY);

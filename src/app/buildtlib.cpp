@@ -28,20 +28,31 @@ constexpr uint64_t kKeptBufferCapacity = 1u << 20;
 // Merges the type table of the object file at path into the database, as reading the
 // whole file would: a table cut short by the part read adds its complete entries (those
 // a whole read adds too) and is read again from a larger part, which skips the types
-// already known; only a table that fails within the whole file is broken. False when
-// the file could not be read or is no object file (lacks the header).
-bool MergeTypeTable(const char* path, CTypeDatabase& database, CByteBuffer& file)
+// already known; only a table that fails within the whole file is broken. Skipped when
+// the file could not be read or is no object file (lacks the header); out of memory when
+// the part or a type could not be held, which no later file makes good.
+enum class MergeResult { kMerged, kSkipped, kOutOfMemory };
+
+MergeResult MergeTypeTable(const char* path, CTypeDatabase& database, CByteBuffer& file)
 {
     uint64_t part = kFirstPartSize;
     for (;;) {
+        // The room for the part first, so that a read that fails is the file's doing.
+        if (!file.Grow(part)) {
+            return MergeResult::kOutOfMemory;
+        }
         uint64_t fileSize = 0;
         if (!LoadFilePrefix(path, part, file, &fileSize) || !HasObjectFileHeader(file.Data(), file.Used())) {
-            return false;
+            return MergeResult::kSkipped;
         }
-        uint64_t tableSize =
-            ReadTypeTable(database, file.Data() + kObjectFileHeaderSize, file.Used() - kObjectFileHeaderSize);
+        ETableFailure failure = ETableFailure::kNone;
+        uint64_t tableSize = ReadTypeTable(database, file.Data() + kObjectFileHeaderSize,
+                                           file.Used() - kObjectFileHeaderSize, &failure);
+        if (failure == ETableFailure::kNoMemory) {
+            return MergeResult::kOutOfMemory;
+        }
         if (tableSize != 0 || file.Used() == fileSize) {
-            return true;
+            return MergeResult::kMerged;
         }
         part = part > fileSize / kPartGrowth ? fileSize : part * kPartGrowth;
     }
@@ -147,8 +158,14 @@ int RunBuildTypelib(int argc, char** argv, const char* /*exeFolder*/)
     CByteBuffer file;
     uint64_t filesRead = 0;
     uint64_t objectFiles = 0;
+    bool outOfMemory = files.outOfMemory;
     while (const char* path = files.Next()) {
-        if (MergeTypeTable(path, database, file)) {
+        MergeResult merged = outOfMemory ? MergeResult::kOutOfMemory : MergeTypeTable(path, database, file);
+        if (merged == MergeResult::kOutOfMemory) {
+            outOfMemory = true;
+            break;
+        }
+        if (merged == MergeResult::kMerged) {
             ++objectFiles;
         }
         if (file.Capacity() > kKeptBufferCapacity) {
@@ -157,8 +174,13 @@ int RunBuildTypelib(int argc, char** argv, const char* /*exeFolder*/)
         ++filesRead;
         progress.line.Show(progress.folders, filesRead, database.Count());
     }
-    AddSupplementaryTypes(database);
     progress.line.Erase();
+    // A library without the types that memory could not hold would pass for the whole.
+    if (outOfMemory || !AddSupplementaryTypes(database)) {
+        printf("Failed to generate typelib data.\n");
+        ReportOutOfMemory();
+        return kExitFailure;
+    }
     if (objectFiles == 0) {
         // Still written (it holds the supplementary types), but most likely not the
         // folder meant.

@@ -62,6 +62,11 @@ int RunDumpTypes(int argc, char** argv, const char* exeFolder)
     CNameScope names(dictionary, noObjects);
     CStringBufferA text;
     DumpTypes(database, builtinTypes, text);
+    if (text.Failed()) {
+        printf("Failed to write \"%s\".\r\n", output.Data());
+        ReportOutOfMemory();
+        return kExitFailure;
+    }
     OutputFailure failure = OutputFailure::kNone;
     if (!SaveFile(output.Data(), text.Data(), text.Length(), OutputKind::kText, &failure)) {
         printf("Failed to write \"%s\".\r\n", output.Data());

@@ -158,7 +158,9 @@ bool LoadTextFile(const char* name, CStringBufferA& text)
             return false;
         }
         // The whole input, zero bytes included, as for a file.
-        text.Reserve(input.Used() + 1);
+        if (!text.Reserve(input.Used() + 1)) {
+            return false;
+        }
         std::memcpy(text.Data(), input.Data(), input.Used());
         text.SetLength(input.Used());
         return true;
@@ -172,7 +174,10 @@ bool LoadTextFile(const char* name, CStringBufferA& text)
         platform::CloseFile(file);
         return false;
     }
-    text.Reserve(size + 1);
+    if (!text.Reserve(size + 1)) {
+        platform::CloseFile(file);
+        return false;
+    }
     uint64_t done = 0;
     bool ok = platform::ReadWhole(file, text.Data(), size, &done);
     platform::CloseFile(file);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -181,13 +182,21 @@ public:
     // Starts up to count threads; the number started (0 when the system gives none).
     unsigned Start(unsigned count)
     {
-        threads_.Reserve(count);
+        // Room for every thread first: a thread started must be kept, to be joined.
+        if (!threads_.Reserve(count)) {
+            return 0;
+        }
         for (unsigned k = 0; k < count; ++k) {
+            std::thread* thread = nullptr;
             try {
-                threads_.Append(new std::thread([this] { Work(); }));
+                thread = new (std::nothrow) std::thread([this] { Work(); });
             } catch (const std::system_error&) {
                 break;
             }
+            if (thread == nullptr) {
+                break;
+            }
+            threads_.Append(thread);
         }
         return static_cast<unsigned>(threads_.Count());
     }

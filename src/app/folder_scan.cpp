@@ -179,6 +179,10 @@ bool ScanFolder(ScanState& state)
         }
         state.path.Append(NameOf(state, entry));
         state.path.AppendChar(state.separator);
+        if (state.path.Failed()) {
+            state.outOfMemory = true;
+            break;
+        }
         uint64_t identity[2];
         bool known = platform::GetFolderIdentity(state.path.Data(), identity);
         if (known ? state.visited.Add(identity) : !entry.isLink) {
@@ -241,6 +245,7 @@ bool ScanFiles(BinFileList& list, const char* folder, const char* suffix, ScanPr
     list.entries.Clear();
     list.pool.SetUsed(0);
     list.cursor = 0;
+    list.outOfMemory = false;
     ScanState state(list, progress, progressContext);
     state.suffix = suffix;
     MakeScanBase(folder, state.path);
@@ -250,5 +255,6 @@ bool ScanFiles(BinFileList& list, const char* folder, const char* suffix, ScanPr
     }
     const bool listed = ScanFolder(state);
     list.cursor = 0;
+    list.outOfMemory = state.outOfMemory || state.path.Failed();
     return listed;
 }

@@ -15,6 +15,8 @@ struct BinFileList {
     // The index of the next entry Next hands out; 0 after a scan.
     uint64_t cursor = 0;
     CByteBuffer pool;
+    // Set by a scan that could not hold every path it found: the list is incomplete.
+    bool outOfMemory = false;
 
     uint64_t Count() const { return entries.Count(); }
     const char* PathAt(uint64_t i) const { return reinterpret_cast<const char*>(pool.Data() + entries[i]); }
@@ -34,7 +36,7 @@ void MakeScanBase(const char* folder, CStringBufferA& base);
 // in name order (ASCII letters compared upper-cased, then byte by byte), its own files
 // before its subfolders. Links to folders are followed, links that lead nowhere skipped,
 // and a folder reached twice (through links, or links that loop) is listed once. Folders that cannot be listed
-// contribute nothing; an incomplete list (memory ran out) is still a list. The callback may be null. False when the
+// contribute nothing; an incomplete list (memory ran out) is still a list, marked outOfMemory. The callback may be null. False when the
 // folder itself cannot be listed (it does not exist or is not a folder).
 bool ScanBinFiles(BinFileList& list, const char* folder, ScanProgressCallback progress = nullptr,
                   void* progressContext = nullptr);

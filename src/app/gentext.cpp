@@ -165,7 +165,9 @@ bool ConvertDirect(CInputFile& file, const char* output, bool lossless, unsigned
             return false;
         }
     }
-    AddSupplementaryTypes(conversion.database);
+    if (!AddSupplementaryTypes(conversion.database)) {
+        return false;
+    }
     uint64_t maxLength = kTextLimitBase + kTextLimitPerInputByte * file.Size();
     CFloatTextModeScope floatMode(lossless);
     // With several threads first; when the split itself failed, once more with one.
@@ -206,7 +208,11 @@ int ConvertReference(CInputFile& file, const char* output, bool lossless, const 
         }
         return kExitFailure;
     }
-    AddSupplementaryTypes(database);
+    if (!AddSupplementaryTypes(database)) {
+        printf("Failed to generate text.\r\n");
+        ReportOutOfMemory();
+        return kExitFailure;
+    }
     // A failed write is reported only once the text is complete: a failure to generate
     // it comes first, as when the text is written out whole at the end.
     CFileWriter outputFile(output, OutputKind::kText);

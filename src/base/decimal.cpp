@@ -86,26 +86,47 @@ double OutOfRange(const CDecimalNumber& number)
     return number.negative ? -value : value;
 }
 
+// Zeros after an integer part that are kept. Every double and every halfway point between
+// two is a multiple of 2^-1075, so a number I x 10^E (I from 1 to 2^64) within the double
+// range that is none of them lies at least about 10^-650 times itself away from each; a
+// fraction after this many zeros moves it by less than 10^-1200 times itself, so it only
+// says that the number lies just above I x 10^E, as this many zeros and the same digits
+// say too. (Far below the range, both round to zero.)
+constexpr uint64_t kKeptFractionZeros = 1200;
+// Beyond this the value is zero whatever the digits: the exponent need not go lower.
+constexpr uint64_t kMovedFractionZeros = uint64_t{1} << 40;
+
 // The decimal text sign, integer part, ".", leading zeros and fraction digits, "e",
-// exponent, converted with correct rounding. The buffer grows with the zeros, so no
-// digit is ever cut.
+// exponent, converted with correct rounding. Without an integer part the zeros go into
+// the exponent; after one, more than kKeptFractionZeros change nothing. The text so fits
+// the buffer's own storage (no allocation that could fail), and no digit that matters is
+// cut.
 double RebuiltToDouble(const CDecimalNumber& number)
 {
-    TStringBufferA<128> text;
+    TStringBufferA<static_cast<int>(kKeptFractionZeros) + 80> text;
     if (number.negative) {
         text.AppendChar('-');
     }
     AppendDecimal(text, number.integerPart);
     text.AppendChar('.');
-    if (number.fractionLeadingZeros > 0) {
-        uint64_t length = text.Length();
-        text.Reserve(length + number.fractionLeadingZeros + 1);
-        std::memset(text.Data() + length, '0', number.fractionLeadingZeros);
-        text.SetLength(length + number.fractionLeadingZeros);
+    int64_t exponent = number.exponent;
+    if (number.integerPart == 0) {
+        uint64_t zeros = number.fractionLeadingZeros;
+        exponent -= static_cast<int64_t>(zeros < kMovedFractionZeros ? zeros : kMovedFractionZeros);
+    } else if (number.fractionDigits != 0) {
+        static const char kZeros[] = "0000000000000000000000000000000000000000";
+        const uint64_t chunk = sizeof(kZeros) - 1;
+        for (uint64_t zeros = number.fractionLeadingZeros < kKeptFractionZeros ? number.fractionLeadingZeros
+                                                                                : kKeptFractionZeros;
+             zeros != 0;) {
+            uint64_t count = zeros < chunk ? zeros : chunk;
+            text.Append(kZeros, count);
+            zeros -= count;
+        }
     }
     AppendDecimal(text, number.fractionDigits);
     text.AppendChar('e');
-    AppendDecimal(text, number.exponent);
+    AppendDecimal(text, exponent);
 
     double value = 0.0;
     std::from_chars_result result = std::from_chars(text.Data(), text.Data() + text.Length(), value);

@@ -4,8 +4,6 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "platform/platform.h"
-
 namespace {
 
 // How many more blocks may be handed out; kNoAllocationLimit outside failure tests.
@@ -26,12 +24,6 @@ bool Allowed()
     return true;
 }
 
-void Die()
-{
-    platform::WriteError("Out of memory.\n");
-    std::exit(1);
-}
-
 }  // namespace
 
 void SetAllocationLimit(uint64_t allowed)
@@ -49,25 +41,12 @@ void* AllocateZeroedBlock(size_t size)
     return Allowed() ? std::calloc(size == 0 ? 1 : size, 1) : nullptr;
 }
 
-void* ReallocateOrDie(void* block, size_t size)
+void* ReallocateBlock(void* block, size_t size)
 {
-    void* moved = Allowed() ? std::realloc(block, size == 0 ? 1 : size) : nullptr;
-    if (moved == nullptr) {
-        Die();
-    }
-    return moved;
+    return Allowed() ? std::realloc(block, size == 0 ? 1 : size) : nullptr;
 }
 
 void FreeBlock(void* block)
 {
     std::free(block);
-}
-
-void* AllocateOrDie(size_t size)
-{
-    void* block = AllocateBlock(size);
-    if (block == nullptr) {
-        Die();
-    }
-    return block;
 }

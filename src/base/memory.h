@@ -1,6 +1,6 @@
-// Heap blocks for the containers and buffers. Allocations that the design gives no
-// failure path (string buffers, short strings) go through AllocateOrDie; every other
-// container reports a block it could not have, and the command prints its failure line.
+// Heap blocks for the containers and buffers. No allocation ends the process: every
+// container reports a block it could not have, and the command that needed it prints
+// its failure line.
 #pragma once
 
 #include <cstddef>
@@ -13,16 +13,13 @@ void* AllocateBlock(size_t size);
 void* AllocateZeroedBlock(size_t size);
 void FreeBlock(void* block);
 // The block resized to size bytes, its first bytes kept (up to the smaller size); the
-// heap moves a large block by remapping its pages rather than copying them. A failure
-// ends the process with a message on standard error.
-void* ReallocateOrDie(void* block, size_t size);
-
-// As AllocateBlock, but a failure ends the process with a message on standard error.
-void* AllocateOrDie(size_t size);
+// heap moves a large block by remapping its pages rather than copying them. Null when
+// the heap has no such block: the old block then stays as it was.
+void* ReallocateBlock(void* block, size_t size);
 
 // For tests of the failure paths: the next `allowed` blocks are handed out as usual and
-// every request after them fails (AllocateOrDie then ends the process, as it would with
-// the heap exhausted). kNoAllocationLimit lifts the limit. Blocks already held are kept.
+// every request after them fails, as with the heap exhausted. kNoAllocationLimit lifts the
+// limit. Blocks already held are kept.
 constexpr uint64_t kNoAllocationLimit = UINT64_MAX;
 void SetAllocationLimit(uint64_t allowed);
 

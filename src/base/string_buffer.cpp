@@ -44,29 +44,51 @@ CStringBufferA::~CStringBufferA()
     length_ = 0;
 }
 
-void CStringBufferA::Reserve(uint64_t n)
+bool CStringBufferA::Reserve(uint64_t n)
 {
-    if (n <= capacity_) {
-        return;
+    if (failed_) {
+        return false;
     }
-    ReserveHeap(n);
+    if (n <= capacity_) {
+        return true;
+    }
+    return ReserveHeap(n);
 }
 
-void CStringBufferA::ReserveHeap(uint64_t n)
+bool CStringBufferA::ReserveHeap(uint64_t n)
 {
+    if (failed_) {
+        return false;
+    }
     if (n <= capacity_ && data_ != gEmptyStringA) {
-        return;
+        return true;
     }
     uint64_t capacity = GrownCapacity(data_ == gEmptyStringA ? 0 : capacity_, n);
     if (data_ != gEmptyStringA) {
         // The heap may move a large text by remapping it, without a copy.
-        data_ = static_cast<char*>(ReallocateOrDie(data_, capacity));
+        char* moved = static_cast<char*>(ReallocateBlock(data_, static_cast<size_t>(capacity)));
+        if (moved == nullptr) {
+            return Fail();
+        }
+        data_ = moved;
     } else {
         // (A buffer leaving its inline storage comes here empty and copies its own text.)
-        data_ = static_cast<char*>(AllocateOrDie(capacity));
+        char* block = static_cast<char*>(AllocateBlock(static_cast<size_t>(capacity)));
+        if (block == nullptr) {
+            return Fail();
+        }
+        data_ = block;
         data_[0] = 0;
     }
     capacity_ = capacity;
+    return true;
+}
+
+bool CStringBufferA::Fail()
+{
+    Clear(true);
+    failed_ = true;
+    return false;
 }
 
 void CStringBufferA::Clear(bool release)
@@ -78,6 +100,7 @@ void CStringBufferA::Clear(bool release)
         data_ = gEmptyStringA;
         capacity_ = 0;
         length_ = 0;
+        failed_ = false;
         return;
     }
     data_[0] = 0;
@@ -104,7 +127,9 @@ const char* CStringBufferA::Assign(const char* s, uint64_t max)
         // Assigning part of our own text: it only moves down.
         std::memmove(data_, s, length);
     } else {
-        Reserve(length + 1);
+        if (!Reserve(length + 1)) {
+            return data_;
+        }
         std::memcpy(data_, s, length);
     }
     data_[length] = 0;
@@ -125,7 +150,9 @@ uint64_t CStringBufferA::AppendGrowing(const char* s, uint64_t count)
     // The text may be our own: growing would free it, so find it again afterwards.
     bool own = s >= data_ && s < data_ + capacity_;
     uint64_t offset = own ? static_cast<uint64_t>(s - data_) : 0;
-    Reserve(length_ + 1 + count);
+    if (!Reserve(length_ + 1 + count)) {
+        return length_;
+    }
     if (own) {
         s = data_ + offset;
     }
@@ -155,7 +182,9 @@ uint64_t CStringBufferA::FormatV(const char* format, va_list args)
         return length_;
     }
     uint64_t length = static_cast<uint64_t>(needed);
-    Reserve(length + 1);
+    if (!Reserve(length + 1)) {
+        return length_;
+    }
     std::vsnprintf(data_, length + 1, format, args);
     length_ = length;
     return length;
@@ -180,7 +209,9 @@ uint64_t CStringBufferA::AppendFormatV(const char* format, va_list args)
         return length_;
     }
     uint64_t length = static_cast<uint64_t>(needed);
-    Reserve(length_ + 1 + length);
+    if (!Reserve(length_ + 1 + length)) {
+        return length_;
+    }
     std::vsnprintf(data_ + length_, length + 1, format, args);
     length_ += length;
     return length_;

@@ -1,5 +1,8 @@
 // Growable, zero-terminated text buffers: CStringBufferA, and TStringBufferA<N> with N
-// bytes of inline storage, so that short names need no heap block.
+// bytes of inline storage, so that short names need no heap block. A buffer that cannot
+// grow fails: it drops its text and every later addition, and says so through Failed(),
+// so that no part of a text is ever taken for the whole. Whoever builds a text checks
+// Failed() once it is complete.
 #pragma once
 
 #include <cstdarg>
@@ -18,10 +21,14 @@ public:
     virtual ~CStringBufferA();
 
     // Makes room for n bytes, terminator included. Never shrinks; keeps the text. Heap
-    // capacities are multiples of 256 and grow at least by half once past 256.
-    virtual void Reserve(uint64_t n);
-    // Empties the text; with release the storage is freed as well.
+    // capacities are multiples of 256 and grow at least by half once past 256. False when
+    // the storage cannot be had: the buffer has then failed.
+    virtual bool Reserve(uint64_t n);
+    // Empties the text; with release the storage is freed as well and a failed buffer
+    // can be used again.
     virtual void Clear(bool release);
+    // Whether the buffer could not grow since it was made or last released.
+    bool Failed() const { return failed_; }
 
     const char* Data() const { return data_; }
     char* Data() { return data_; }
@@ -65,23 +72,30 @@ public:
     uint64_t AppendFormatV(const char* format, va_list args);
     // Appends the code point c as UTF-8 (nothing for 0 or above 0x10FFFF).
     uint64_t AppendCodePoint(int32_t c);
-    // Exchanges the texts and storage of two buffers, neither of them holding its text
-    // in inline storage (so two plain CStringBufferA always qualify).
+    // Exchanges the texts, storage and failed state of two buffers, neither of them
+    // holding its text in inline storage (so two plain CStringBufferA always qualify).
     void SwapStorage(CStringBufferA& other)
     {
         char* data = data_;
         uint64_t capacity = capacity_;
         uint64_t length = length_;
+        bool failed = failed_;
         data_ = other.data_;
         capacity_ = other.capacity_;
         length_ = other.length_;
+        failed_ = other.failed_;
         other.data_ = data;
         other.capacity_ = capacity;
         other.length_ = length;
+        other.failed_ = failed;
     }
-    // Sets the length after the caller wrote into the storage; writes the terminator.
+    // Sets the length after the caller wrote into the storage (reserved, or a shorter
+    // length); writes the terminator. A failed buffer stays empty.
     void SetLength(uint64_t length)
     {
+        if (failed_) {
+            return;
+        }
         length_ = length;
         data_[length] = 0;
     }
@@ -89,14 +103,17 @@ public:
 protected:
     // Append when the bytes may not fit.
     uint64_t AppendGrowing(const char* s, uint64_t count);
-    // Grows a heap (or shared-empty) buffer to hold n bytes.
-    void ReserveHeap(uint64_t n);
+    // Grows a heap (or shared-empty) buffer to hold n bytes; false when it failed.
+    bool ReserveHeap(uint64_t n);
+    // Drops the text and the storage and marks the buffer failed; gives false.
+    bool Fail();
     bool OwnsHeapBlock() const { return data_ != gEmptyStringA && !IsInline(); }
     virtual bool IsInline() const { return false; }
 
     char* data_ = gEmptyStringA;
     uint64_t capacity_ = 0;
     uint64_t length_ = 0;
+    bool failed_ = false;
 };
 
 template <int N>
@@ -121,8 +138,11 @@ public:
         }
     }
 
-    void Reserve(uint64_t n) override
+    bool Reserve(uint64_t n) override
     {
+        if (failed_) {
+            return false;
+        }
         if (n <= static_cast<uint64_t>(N)) {
             if (data_ == inline_ || data_ == gEmptyStringA) {
                 if (data_ == gEmptyStringA) {
@@ -135,10 +155,9 @@ public:
                 if (n > capacity_) {
                     capacity_ = n;
                 }
-                return;
+                return true;
             }
-            CStringBufferA::Reserve(n);
-            return;
+            return CStringBufferA::Reserve(n);
         }
         if (data_ == inline_) {
             // The text moves out of the inline storage: the heap block starts empty (it
@@ -148,15 +167,17 @@ public:
             data_ = gEmptyStringA;
             capacity_ = 0;
             length_ = 0;
-            ReserveHeap(n);
+            if (!ReserveHeap(n)) {
+                return false;
+            }
             for (uint64_t i = 0; i < length; ++i) {
                 data_[i] = inline_[i];
             }
             data_[length] = 0;
             length_ = length;
-            return;
+            return true;
         }
-        CStringBufferA::Reserve(n);
+        return CStringBufferA::Reserve(n);
     }
 
     void Clear(bool release) override
@@ -165,6 +186,7 @@ public:
             data_ = gEmptyStringA;
             capacity_ = 0;
             length_ = 0;
+            failed_ = failed_ && !release;
             return;
         }
         CStringBufferA::Clear(release);
@@ -186,9 +208,11 @@ private:
         }
         capacity_ = source.capacity_;
         length_ = source.length_;
+        failed_ = source.failed_;
         source.data_ = gEmptyStringA;
         source.capacity_ = 0;
         source.length_ = 0;
+        source.failed_ = false;
     }
 
     char inline_[N];

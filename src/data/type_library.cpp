@@ -12,17 +12,29 @@ namespace {
 constexpr uint32_t kCommandEventPairSignature = 0x59BB8F5Du;
 constexpr uint32_t kRagdollPartialControllerEntrySignature = 0xFAC1E6B6u;
 
-// A single cPointer field named name, appended to the type.
-void AddPointerField(CCompositeType& type, const char* name)
+// A single cPointer field named name, appended to the type; false when it cannot grow.
+bool AddPointerField(CCompositeType& type, const char* name)
 {
     CFieldDesc* field = type.AddField();
     if (field == nullptr) {
-        return;
+        return false;
     }
     field->name.Assign(name);
     field->nameHash = NameHash(name);
     field->typeHash = kHashCPointer;
     field->maxCount = 0;
+    return !field->name.Failed();
+}
+
+// The type with two cPointer fields, when its hash is absent; false when it cannot be
+// held.
+bool AddPairType(CTypeDatabase& database, const char* name, uint32_t signature, const char* first, const char* second)
+{
+    if (database.Find(NameHash(name)) != nullptr) {
+        return true;
+    }
+    CCompositeType* type = database.CreateTypeIfAbsent(name, signature);
+    return type != nullptr && AddPointerField(*type, first) && AddPointerField(*type, second);
 }
 
 }  // namespace
@@ -53,15 +65,9 @@ bool WriteTypeLibrary(const CTypeDatabase& database, CByteBuffer& buffer)
     return WriteTypeTable(database, buffer) != 0;
 }
 
-void AddSupplementaryTypes(CTypeDatabase& database)
+bool AddSupplementaryTypes(CTypeDatabase& database)
 {
-    if (CCompositeType* pair = database.CreateTypeIfAbsent("cCommandEventPair", kCommandEventPairSignature)) {
-        AddPointerField(*pair, "Logic");
-        AddPointerField(*pair, "EventToFire");
-    }
-    if (CCompositeType* entry =
-            database.CreateTypeIfAbsent("cRagdollPartialControllerEntry", kRagdollPartialControllerEntrySignature)) {
-        AddPointerField(*entry, "RagdollPartialController");
-        AddPointerField(*entry, "RagdollBone");
-    }
+    return AddPairType(database, "cCommandEventPair", kCommandEventPairSignature, "Logic", "EventToFire") &&
+           AddPairType(database, "cRagdollPartialControllerEntry", kRagdollPartialControllerEntrySignature,
+                       "RagdollPartialController", "RagdollBone");
 }

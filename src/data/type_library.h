@@ -25,4 +25,5 @@ bool ReadTypeLibrary(CTypeDatabase& database, const CByteBuffer& file);
 bool WriteTypeLibrary(const CTypeDatabase& database, CByteBuffer& buffer);
 
 // Adds cCommandEventPair and cRagdollPartialControllerEntry when their hashes are absent.
-void AddSupplementaryTypes(CTypeDatabase& database);
+// False when they cannot be held.
+bool AddSupplementaryTypes(CTypeDatabase& database);

@@ -70,6 +70,20 @@ bool IsUnsignedRange(const CFieldDesc& field)
     }
 }
 
+// Whether the type's name or a field's could not be held (the read then failed too).
+bool NameNotHeld(const CCompositeType& type)
+{
+    if (type.name.Failed()) {
+        return true;
+    }
+    for (const CFieldDesc& field : type.fields) {
+        if (field.name.Failed()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Parses one type entry of the layout ReadTypeEntry reads, storing nothing.
 bool SkipTypeEntry(CBitReader& reader)
 {
@@ -175,10 +189,10 @@ uint64_t ReadTypeTable(CTypeDatabase& database, const uint8_t* data, uint64_t si
             return 0;
         }
         if (!ReadTypeEntry(*type, reader)) {
-            CTypeDatabase::DestroyType(type);
-            if (!reader.Failed()) {
+            if (!reader.Failed() || NameNotHeld(*type)) {
                 why = ETableFailure::kNoMemory;
             }
+            CTypeDatabase::DestroyType(type);
             return 0;
         }
         if (!database.Insert(type)) {

@@ -36,6 +36,7 @@ uint64_t WriteTypeTable(const CTypeDatabase& database, CByteBuffer& buffer);
 // One type entry and one field entry, written and read.
 bool WriteTypeEntry(const CCompositeType& type, CBitWriter& writer);
 bool WriteFieldEntry(const CFieldDesc& field, CBitWriter& writer);
-// ReadTypeEntry fails with the reader still good when the fields cannot be had.
+// ReadTypeEntry fails with the reader still good when the fields cannot be had, and
+// with the name that could not be held failed (Failed()) when a name cannot.
 bool ReadTypeEntry(CCompositeType& type, CBitReader& reader);
 bool ReadFieldEntry(CFieldDesc& field, CBitReader& reader);

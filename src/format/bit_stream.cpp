@@ -71,7 +71,10 @@ void CBitReader::ReadString(CStringBufferA& target)
         ranOut_ = true;
         return;
     }
-    target.Reserve(length + 1);
+    if (!target.Reserve(length + 1)) {
+        failed_ = true;  // no memory for the text: a refusal, not the end of the data
+        return;
+    }
     char* text = target.Data();
     if ((position_ & 7) == 0) {
         // On a byte boundary the bytes are copied as they stand.

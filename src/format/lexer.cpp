@@ -165,19 +165,19 @@ CLexer::CLexer()
 
 CLexer::~CLexer() = default;
 
-void CLexer::SetSource(const CStringBufferA& text)
+bool CLexer::SetSource(const CStringBufferA& text)
 {
-    SetSource(text.Data(), text.Length());
+    return SetSource(text.Data(), text.Length());
 }
 
-void CLexer::SetSource(const char* text, uint64_t length)
+bool CLexer::SetSource(const char* text, uint64_t length)
 {
     // The read position keeps its offset (clamped to the new text) so that it never
     // points into a released block; Reset rewinds it. After reading in place the offset
     // is not kept: that text may have moved since.
     uint64_t offset = sourceText_ == &source_ ? static_cast<uint64_t>(position_ - source_.Data()) : 0;
     // All length bytes, zero bytes among them included: those are for the scanner to see.
-    source_.Clear(false);
+    source_.Clear(source_.Failed());
     source_.Append(text, length);
     sourceText_ = &source_;
     if (offset > source_.Length()) {
@@ -185,6 +185,7 @@ void CLexer::SetSource(const char* text, uint64_t length)
     }
     position_ = source_.Data() + offset;
     tokenStart_ = position_;
+    return !source_.Failed();
 }
 
 void CLexer::SetSourceInPlace(const CStringBufferA& text)
@@ -257,6 +258,13 @@ uint32_t CLexer::BadByte()
         Error("Byte 0x%02X is not UTF-8; the text must be UTF-8.", byte);
     }
     ++position_;
+    lastKind_ = TOKEN_ERROR;
+    return TOKEN_ERROR;
+}
+
+uint32_t CLexer::OutOfMemory()
+{
+    Error("Out of memory.");
     lastKind_ = TOKEN_ERROR;
     return TOKEN_ERROR;
 }
@@ -414,7 +422,9 @@ uint32_t CLexer::ScanIdentifier(int32_t c)
         return TOKEN_FALSE;
     }
     // Identifier characters hold no zero byte: the run is copied as it is.
-    identifierText_.Reserve(length + 1);
+    if (!identifierText_.Reserve(length + 1)) {
+        return OutOfMemory();
+    }
     std::memcpy(identifierText_.Data(), start, length);
     identifierText_.SetLength(length);
     return TOKEN_IDENTIFIER;
@@ -445,7 +455,9 @@ uint32_t CLexer::ScanQuoted(int32_t closing, CStringBufferA& target, uint32_t ki
             uint64_t length = static_cast<uint64_t>(position_ - run);
             if (target.IsEmpty()) {
                 // Most texts are one run: one copy, no growing appends.
-                target.Reserve(length + 1);
+                if (!target.Reserve(length + 1)) {
+                    return OutOfMemory();
+                }
                 std::memcpy(target.Data(), run, length);
                 target.SetLength(length);
             } else {
@@ -454,7 +466,7 @@ uint32_t CLexer::ScanQuoted(int32_t closing, CStringBufferA& target, uint32_t ki
         }
         int32_t c = ReadChar(true);
         if (c == closing) {
-            return kind;
+            return target.Failed() ? OutOfMemory() : kind;
         }
         if (c == 0) {
             if (position_ != End()) {
@@ -744,7 +756,7 @@ void CLexer::Log(CStringBufferA& log, const char* kind, const char* format, va_l
 
 void CLexer::AppendLine(CStringBufferA& log, const char* kind)
 {
-    log.AppendFormat("%s(%u) %s: %s\n", sourceName_.Text(), static_cast<uint32_t>(line_), kind, scratch_.Data());
+    log.AppendFormat("(%u) %s: %s\n", static_cast<uint32_t>(line_), kind, scratch_.Data());
 }
 
 const char* CLexer::GetTokenName(uint32_t kind)

@@ -7,7 +7,6 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "base/short_string.h"
 #include "base/string_buffer.h"
 
 enum : uint32_t {
@@ -38,9 +37,9 @@ public:
     ~CLexer();
 
     // Copies the text to read, all its bytes (does not rewind; call Reset before the
-    // first token).
-    void SetSource(const CStringBufferA& text);
-    void SetSource(const char* text, uint64_t length);
+    // first token). False, source empty, when the copy cannot be held.
+    bool SetSource(const CStringBufferA& text);
+    bool SetSource(const char* text, uint64_t length);
     // Reads text in place, from its start, without a copy; text must stay alive and
     // unchanged while tokens are read. Source() is then text itself.
     void SetSourceInPlace(const CStringBufferA& text);
@@ -126,6 +125,8 @@ private:
     // At a zero or a byte that is not UTF-8 before the end of the source: logs the error,
     // passes the byte and returns TOKEN_ERROR.
     uint32_t BadByte();
+    // When a token's text cannot be held: logs the error and returns TOKEN_ERROR.
+    uint32_t OutOfMemory();
     const char* End() const { return sourceText_->Data() + sourceText_->Length(); }
     void Log(CStringBufferA& log, const char* kind, const char* format, va_list args);
     // One line of the log with the message in scratch.
@@ -139,7 +140,6 @@ private:
     TStringBufferA<128> scratch_;
     TStringBufferA<64> messageLog_;
     TStringBufferA<64> warningLog_;
-    CShortString sourceName_;
     uint64_t line_ = 0;
     uint32_t lastKind_ = 0;
     const char* position_ = nullptr;

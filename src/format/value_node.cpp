@@ -88,7 +88,7 @@ uint32_t StorageKindFor(uint32_t typeHash)
     }
 }
 
-void CValueNode::SetString(const char* text, uint64_t length)
+bool CValueNode::SetString(const char* text, uint64_t length)
 {
     // The value is a zero-terminated text: it ends at the first zero byte.
     uint64_t n = 0;
@@ -97,7 +97,10 @@ void CValueNode::SetString(const char* text, uint64_t length)
     }
     char* copy = nullptr;
     if (n != 0) {
-        copy = static_cast<char*>(AllocateOrDie(static_cast<size_t>(n + 1)));
+        copy = static_cast<char*>(AllocateBlock(static_cast<size_t>(n + 1)));
+        if (copy == nullptr) {
+            return false;
+        }
         std::memcpy(copy, text, static_cast<size_t>(n));
         copy[n] = 0;
     }
@@ -105,6 +108,7 @@ void CValueNode::SetString(const char* text, uint64_t length)
     FreeBlock(payload.string.text);
     payload.string.text = copy;
     payload.string.length = n;
+    return true;
 }
 
 CValueNode* NewNode()

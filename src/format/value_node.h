@@ -79,7 +79,8 @@ struct CValueNode {
     // The string value's text ("" when empty) and its replacement (up to length bytes).
     const char* StringText() const { return payload.string.text != nullptr ? payload.string.text : ""; }
     uint64_t StringLength() const { return payload.string.length; }
-    void SetString(const char* text, uint64_t length);
+    // False, value unchanged, when no block can be had for the copy.
+    bool SetString(const char* text, uint64_t length);
 };
 
 // The storage class hash for a declared type hash (after any storage override), or 0

@@ -61,7 +61,11 @@ bool NameDictionary::SetNames(const char* text)
 {
     names_.Destroy();
     namesSet_ = false;
+    namesText_.Clear(true);
     namesText_.Assign(text);
+    if (namesText_.Failed()) {
+        return false;
+    }
     char* data = namesText_.Data();
     uint64_t length = namesText_.Length();
     uint64_t start = 0;

@@ -396,7 +396,9 @@ bool CDirectTextWriter::BuildPlan(CPlan& plan)
     }
     // Room for copying the last prefix kShortCopy bytes at a time.
     uint64_t length = plan.prefixes.Length();
-    plan.prefixes.Reserve(length + kShortCopy + 1);
+    if (plan.prefixes.Failed() || !plan.prefixes.Reserve(length + kShortCopy + 1)) {
+        return false;
+    }
     std::memset(plan.prefixes.Data() + length, 0, kShortCopy + 1);
     return true;
 }
@@ -415,17 +417,18 @@ bool CDirectTextWriter::TakeNode()
 // after (Reload).
 inline char* CDirectTextWriter::Room(uint64_t n)
 {
-    if (static_cast<uint64_t>(limit_ - cursor_) <= n) {
-        Grow(n);
+    if (static_cast<uint64_t>(limit_ - cursor_) <= n && !Grow(n)) {
+        return nullptr;
     }
     return cursor_;
 }
 
-void CDirectTextWriter::Grow(uint64_t n)
+bool CDirectTextWriter::Grow(uint64_t n)
 {
     Sync();
-    out_.Reserve(out_.Length() + n + kSlack + 1);
+    bool grown = out_.Reserve(out_.Length() + n + kSlack + 1);
     Reload();
+    return grown && static_cast<uint64_t>(limit_ - cursor_) >= n;
 }
 
 void CDirectTextWriter::Sync()
@@ -451,13 +454,18 @@ void CDirectTextWriter::Flush()
     Reload();
 }
 
-void CDirectTextWriter::CloseLine(uint32_t depth, char bracket)
+bool CDirectTextWriter::CloseLine(uint32_t depth, char bracket)
 {
-    char* p = PutIndent(Room(depth + 3), depth);
+    char* p = Room(depth + 3);
+    if (p == nullptr) {
+        return Fail(Failure::kInvalid);
+    }
+    p = PutIndent(p, depth);
     p[0] = bracket;
     p[1] = '\r';
     p[2] = '\n';
     cursor_ = p + 3;
+    return true;
 }
 
 bool CDirectTextWriter::GenericValue(const CValueStep& value, const CFieldDesc& field, uint32_t nameHash, bool text)
@@ -477,7 +485,7 @@ bool CDirectTextWriter::GenericValue(const CValueStep& value, const CFieldDesc& 
     bool printed =
         !node.IsArray() && !node.IsComposite() && value.builtin->WriteText(valueText_, node, field, comment_);
     ReleasePayload(node);
-    if (!printed) {
+    if (!printed || valueText_.Failed() || comment_.Failed()) {
         return Fail(Failure::kInvalid);
     }
     Sync();
@@ -489,7 +497,7 @@ bool CDirectTextWriter::GenericValue(const CValueStep& value, const CFieldDesc& 
     return true;
 }
 
-void CDirectTextWriter::PutString(const char* text, uint64_t length)
+bool CDirectTextWriter::PutString(const char* text, uint64_t length)
 {
     // The plain bytes up to the first that may need an escape go as they are; from that
     // one on, the string goes through the escaping of the reference path.
@@ -501,6 +509,9 @@ void CDirectTextWriter::PutString(const char* text, uint64_t length)
         ++plain;
     }
     char* p = Room(length + 3);
+    if (p == nullptr) {
+        return Fail(Failure::kInvalid);
+    }
     std::memcpy(p, text, plain);
     cursor_ = p + plain;
     if (plain < length) {
@@ -508,11 +519,15 @@ void CDirectTextWriter::PutString(const char* text, uint64_t length)
         AppendEscapedString(out_, text + plain, length - plain);
         Reload();
         p = Room(3);
+        if (p == nullptr) {
+            return Fail(Failure::kInvalid);
+        }
     } else {
         p = cursor_;
     }
     std::memcpy(p, "\"\r\n", 4);
     cursor_ = p + 3;
+    return true;
 }
 
 // One built-in value; its line's indentation and prefix are written (when printing).
@@ -539,7 +554,7 @@ __attribute__((always_inline)) inline bool CDirectTextWriter::Value(const CValue
             return Fail(Failure::kInvalid);
         }
         if constexpr (kText) {
-            PutString(string_.Data(), string_.Length());
+            return PutString(string_.Data(), string_.Length());
         }
         return true;
     }
@@ -552,6 +567,9 @@ __attribute__((always_inline)) inline bool CDirectTextWriter::Value(const CValue
             // The names whose bits are all set, unless earlier names printed them all,
             // joined by commas.
             p = Room(value.flagRoom + 3);
+            if (p == nullptr) {
+                return Fail(Failure::kInvalid);
+            }
             uint32_t printed = 0;
             bool first = true;
             for (const CFlagName* entry = value.flagNames; entry->name != nullptr; ++entry) {
@@ -575,6 +593,9 @@ __attribute__((always_inline)) inline bool CDirectTextWriter::Value(const CValue
     }
     if constexpr (kText) {
         p = Room(kFixedValueRoom);
+        if (p == nullptr) {
+            return Fail(Failure::kInvalid);
+        }
     }
     switch (value.kind) {
     case kValueBool: {
@@ -661,7 +682,7 @@ bool CDirectTextWriter::CompositeValue(CPlan* plan, uint32_t depth)
         return false;
     }
     if constexpr (kText) {
-        CloseLine(depth, '}');
+        return CloseLine(depth, '}');
     }
     return true;
 }
@@ -694,7 +715,11 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
         if (value.kind == kValueComposite) {
             // Composite elements' braces stand at the field line's own depth.
             if constexpr (kText) {
-                char* p = PutIndent(Room(depth + 3), depth);
+                char* p = Room(depth + 3);
+                if (p == nullptr) {
+                    return Fail(Failure::kInvalid);
+                }
+                p = PutIndent(p, depth);
                 std::memcpy(p, "{\r\n", 4);
                 cursor_ = p + 3;
             }
@@ -705,7 +730,11 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
         }
         // Built-in elements stand one level deeper than their field line.
         if constexpr (kText) {
-            char* p = PutIndent(Room(depth + 2), depth + 1);
+            char* p = Room(depth + 2);
+            if (p == nullptr) {
+                return Fail(Failure::kInvalid);
+            }
+            p = PutIndent(p, depth + 1);
             *p++ = '"';
             cursor_ = p;
         }
@@ -714,7 +743,7 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
         }
     }
     if constexpr (kText) {
-        CloseLine(depth, ']');
+        return CloseLine(depth, ']');
     }
     return true;
 }
@@ -734,7 +763,11 @@ bool CDirectTextWriter::Fields(CPlan& plan, uint32_t depth)
             if (TooLong()) {
                 return Fail(Failure::kInvalid);
             }
-            char* p = PutIndent(Room(depth + step.prefixLength), depth);
+            char* p = Room(depth + step.prefixLength);
+            if (p == nullptr) {
+                return Fail(Failure::kInvalid);
+            }
+            p = PutIndent(p, depth);
             cursor_ = PutShort(p, plan.prefixes.Data() + step.prefixOffset, step.prefixLength);
         }
         bool read;
@@ -784,7 +817,11 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
                 Reload();
             } else {
                 // The type's name, the ID, the opening brace.
-                char* p = PutShort(Room(plan->typeNameLength + 16), plan->prefixes.Data(), plan->typeNameLength);
+                char* p = Room(plan->typeNameLength + 16);
+                if (p == nullptr) {
+                    return Fail(Failure::kInvalid);
+                }
+                p = PutShort(p, plan->prefixes.Data(), plan->typeNameLength);
                 *p++ = ' ';
                 p = PutUnsigned(p, objectId);
                 std::memcpy(p, " {\r\n", 4);
@@ -800,6 +837,9 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
         }
         if constexpr (kText) {
             char* p = Room(3);
+            if (p == nullptr) {
+                return Fail(Failure::kInvalid);
+            }
             std::memcpy(p, "}\r\n", 4);
             cursor_ = p + 3;
             if (TooLong()) {
@@ -851,7 +891,7 @@ bool CDirectTextWriter::WriteRange(const uint8_t* data, uint64_t size, uint64_t 
     maxLength_ = maxLength;
     losslessFloats_ = LosslessFloatText();
     taken_ = 0;
-    out_.Clear(false);
+    out_.Clear(out_.Failed());  // a buffer that failed a pass before starts afresh
     // The text goes out whenever a piece is full; a part kept whole starts smaller.
     out_.Reserve(sink != nullptr ? pieceSize + (pieceSize >> 3) : kKeptTextStart);
     Reload();

@@ -103,20 +103,23 @@ private:
     bool TakeNode();
     bool Fail(Failure failure);
     // The cursor where the text goes on, with room for n more bytes (and a few dozen
-    // more, which short copies may write over before the cursor moves past them).
+    // more, which short copies may write over before the cursor moves past them); null
+    // when the text cannot grow.
     char* Room(uint64_t n);
-    void Grow(uint64_t n);
+    bool Grow(uint64_t n);
     // out_'s length set to the cursor's place; the cursor set to out_'s end.
     void Sync();
     void Reload();
     uint64_t Length() const { return static_cast<uint64_t>(cursor_ - out_.Data()); }
-    // A line of depth tabs and the closing bracket.
-    void CloseLine(uint32_t depth, char bracket);
-    // A string's escaped text, the closing quotation mark and the line break.
-    void PutString(const char* text, uint64_t length);
+    // A line of depth tabs and the closing bracket; false (failed) when it cannot be held.
+    bool CloseLine(uint32_t depth, char bracket);
+    // A string's escaped text, the closing quotation mark and the line break; false
+    // (failed) when it cannot be held.
+    bool PutString(const char* text, uint64_t length);
     // Hands the text so far to the sink and empties it.
     void Flush();
-    bool TooLong() const { return taken_ + Length() > maxLength_; }
+    // Also when the text could not be held: the pass then stops as for a text too long.
+    bool TooLong() const { return taken_ + Length() > maxLength_ || out_.Failed(); }
 
     const CTypeDatabase& database_;
     const CBuiltinTypeMap& builtinTypes_;

@@ -501,7 +501,11 @@ bool ParseObjects(CObjectList& objects, const CTypeDatabase& typeDatabase, const
     if (text == nullptr) {
         text = "";
     }
-    context.mainLexer.SetSource(text, std::strlen(text));
+    if (!context.mainLexer.SetSource(text, std::strlen(text))) {
+        context.mainLexer.Error("Out of memory.");
+        errors.Assign(context.mainLexer.MessageLog().Data());
+        return false;
+    }
     return ParseSource(context, errors, nullptr);
 }
 

@@ -23,9 +23,10 @@ struct CTextContext {
     CStringBufferA& comment;
 };
 
+// Also when the text could not be held: the text then fails as one too long does.
 bool TooLong(const CTextContext& context)
 {
-    return context.out.Length() > context.maxLength;
+    return context.out.Length() > context.maxLength || context.out.Failed();
 }
 
 // A built-in value: its text between quotation marks, then its comment.
@@ -36,7 +37,8 @@ bool WriteBuiltinValue(CTextContext& context, const CBuiltinType& builtin, const
         return false;
     }
     context.comment.Clear(false);
-    if (!builtin.WriteText(context.valueText, value, field, context.comment)) {
+    if (!builtin.WriteText(context.valueText, value, field, context.comment) || context.valueText.Failed() ||
+        context.comment.Failed()) {
         return false;
     }
     context.out.AppendChar('"');

@@ -165,21 +165,18 @@ bool CPrimitiveString::ReadBinary(CBitReader& reader, const CFieldDesc&, CValueN
     // The 32-bit length is only a marker for "not empty"; the string carries its own.
     uint32_t marker = reader.ReadBits(32);
     if (marker == 0 || reader.Failed()) {
-        value.SetString("", 0);
-        return !reader.Failed();
+        return value.SetString("", 0) && !reader.Failed();
     }
     TStringBufferA<128> text;
     reader.ReadString(text);
-    value.SetString(text.Data(), text.Length());
-    return !reader.Failed();
+    return value.SetString(text.Data(), text.Length()) && !reader.Failed();
 }
 
 bool CPrimitiveString::ParseCheckedText(CLexer& lexer, CValueNode& value, const CFieldDesc&, CValueChange*) const
 {
     // The value is the string's whole content, verbatim; no tokens are read.
     const CStringBufferA& source = lexer.Source();
-    value.SetString(source.Data(), source.Length());
-    return true;
+    return value.SetString(source.Data(), source.Length());
 }
 
 bool CPrimitiveString::WriteText(CStringBufferA& text, const CValueNode& value, const CFieldDesc&,

@@ -14,7 +14,7 @@
 #include "base/hash_map.h"
 #include "base/key_index.h"
 #include "base/memory.h"
-#include "base/short_string.h"
+#include "base/string_buffer.h"
 
 TEST(Array, GrowthRule)
 {
@@ -91,13 +91,16 @@ TEST(HashMap, KeysSharingTheirResidueSpreadOverTheBuckets)
 
 TEST(HashMap, MovesStringValuesWhenGrowing)
 {
-    THashMap<CShortString> map;
+    // Texts in the buffers' own storage and on the heap, moved at every growth.
+    THashMap<TStringBufferA<16>> map;
+    auto text = [](uint32_t key) {
+        return (key % 2 != 0 ? "a longer name, number " : "name ") + std::to_string(key);
+    };
     for (uint32_t key = 0; key < 50; ++key) {
-        std::string text = "name number " + std::to_string(key);
-        map.FindOrInsert(key)->Assign(text.c_str(), text.size());
+        map.FindOrInsert(key)->Assign(text(key).c_str());
     }
     for (uint32_t key = 0; key < 50; ++key) {
-        EXPECT_EQ(std::string(map.Find(key)->Text()), "name number " + std::to_string(key));
+        EXPECT_EQ(std::string(map.Find(key)->Data()), text(key));
     }
 }
 
@@ -165,35 +168,6 @@ TEST(BlockPool, ThreadsTakeSlotsApartFromOneReserve)
     CFreeSlots here;
     here.Release(taken[0][5]);
     EXPECT_EQ(here.Allocate(reserve), taken[0][5]);
-}
-
-TEST(ShortString, Modes)
-{
-    CShortString s;
-    s.Assign("abcdefghijklmn", 14);
-    EXPECT_TRUE(s.IsInline());
-    s.Assign("abcdefghijklmno", 15);
-    EXPECT_TRUE(s.IsOwned());
-    EXPECT_EQ(s.Capacity(), 15u);
-    EXPECT_STREQ(s.Text(), "abcdefghijklmno");
-
-    char wrapped[] = "view";
-    CShortString view(wrapped);
-    EXPECT_TRUE(view.IsBorrowed());
-    view.Reserve(5);
-    wrapped[0] = 'X';
-    EXPECT_STREQ(view.Text(), "view") << "a reserved view is a private copy";
-
-    CShortString a;
-    a.Assign("hello ", 6);
-    CShortString b;
-    b.Assign("world", 5);
-    CShortString both = CShortString::Concatenate(a, b);
-    EXPECT_STREQ(both.Text(), "hello world");
-    both.Erase(0, 6);
-    EXPECT_STREQ(both.Text(), "world");
-    CShortString part = CShortString::Substring(both, 1, CShortString::kAll);
-    EXPECT_STREQ(part.Text(), "orld");
 }
 
 TEST(AllocationLimit, EveryContainerReportsABlockItCannotHaveAndStaysUsable)

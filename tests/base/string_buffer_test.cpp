@@ -1,9 +1,13 @@
-// String buffers: storage modes, growth steps and the formatting and code point appends.
+// String buffers: storage modes, growth steps, the formatting and code point appends, and
+// buffers that cannot grow.
 #include "base/string_buffer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+
+#include "base/memory.h"
 
 TEST(StringBuffer, ReserveRoundsTo256AndGrowsGeometrically)
 {
@@ -106,4 +110,50 @@ TEST(StringBuffer, AppendsItsOwnTextWhileGrowing)
     EXPECT_STREQ(inlined.Data(), "0123456789abcdefghijabcdefghij");
     inlined.Append(inlined.Data());
     EXPECT_STREQ(inlined.Data(), "0123456789abcdefghijabcdefghij0123456789abcdefghijabcdefghij");
+}
+
+TEST(StringBuffer, ABufferThatCannotGrowFailsWholeUntilReleased)
+{
+    // Whichever way the text grows, a growth that cannot be had leaves the buffer empty
+    // and failed, and nothing added after it shows: no part of a text passes for the whole.
+    const std::string longText(300, 'x');
+    const struct {
+        const char* what;
+        std::function<void(CStringBufferA&)> grow;
+    } cases[] = {
+        {"Append", [&](CStringBufferA& b) { b.Append(longText.c_str()); }},
+        {"AppendChar", [&](CStringBufferA& b) {
+             for (int i = 0; i < 300; ++i) {
+                 b.AppendChar('y');
+             }
+         }},
+        {"Assign", [&](CStringBufferA& b) { b.Assign(longText.c_str()); }},
+        {"Format", [&](CStringBufferA& b) { b.Format("%s", longText.c_str()); }},
+        {"AppendFormat", [&](CStringBufferA& b) { b.AppendFormat("%s", longText.c_str()); }},
+        {"Reserve", [&](CStringBufferA& b) { EXPECT_FALSE(b.Reserve(1000)); }},
+    };
+    for (const auto& c : cases) {
+        for (bool inlineStorage : {false, true}) {
+            TStringBufferA<64> inlineBuffer;
+            CStringBufferA heapBuffer;
+            CStringBufferA& buffer = inlineStorage ? static_cast<CStringBufferA&>(inlineBuffer) : heapBuffer;
+            buffer.Assign("kept");
+            {
+                CAllocationLimitScope noMemory(0);
+                c.grow(buffer);
+                EXPECT_TRUE(buffer.Failed()) << c.what << (inlineStorage ? " inline" : "");
+                EXPECT_STREQ(buffer.Data(), "") << c.what;
+                buffer.Append("more");
+                buffer.Clear(false);
+                buffer.Append("after");
+                buffer.SetLength(3);
+                EXPECT_STREQ(buffer.Data(), "") << c.what << ": still failed after Clear(false)";
+            }
+            EXPECT_TRUE(buffer.Failed()) << c.what;
+            buffer.Clear(true);
+            EXPECT_FALSE(buffer.Failed()) << c.what;
+            buffer.Append(longText.c_str());
+            EXPECT_EQ(std::string(buffer.Data()), longText) << c.what;
+        }
+    }
 }

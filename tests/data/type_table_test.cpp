@@ -325,24 +325,30 @@ TEST(TypeTable, ValuesTheTableCannotHoldFailTheWrite)
 
 TEST(TypeTable, ATypeThatCannotBeHeldIsNoMemory)
 {
-    // Whichever block the read cannot have (the type record, its fields, the database's
-    // table), it fails as out of memory and adds nothing; with enough, it reads the type.
-    const std::vector<uint8_t> table(kTableOfcA, kTableOfcA + 30);
-    for (uint64_t allowed = 0;; ++allowed) {
-        CTypeDatabase database;
-        ETableFailure failure = ETableFailure::kNone;
-        uint64_t size = 0;
-        {
-            CAllocationLimitScope limit(allowed);
-            size = ReadTable(database, table, &failure);
+    // Whichever block the read cannot have (the type record, its fields, a long name,
+    // the database's table), it fails as out of memory and adds nothing; with enough, it
+    // reads the type.
+    CTypeDatabase longNames;
+    CCompositeType* type = AddType(longNames, "cATypeWhoseNameIsLongerThanItsOwnStorage", 7);
+    AddField(type, "aFieldWhoseNameIsLongerThanItsOwnStorage", kHashCInt);
+    const std::vector<uint8_t> tables[] = {std::vector<uint8_t>(kTableOfcA, kTableOfcA + 30), WriteTable(longNames)};
+    for (const std::vector<uint8_t>& table : tables) {
+        for (uint64_t allowed = 0;; ++allowed) {
+            CTypeDatabase database;
+            ETableFailure failure = ETableFailure::kNone;
+            uint64_t size = 0;
+            {
+                CAllocationLimitScope limit(allowed);
+                size = ReadTable(database, table, &failure);
+            }
+            if (size != 0) {
+                EXPECT_EQ(size, table.size());
+                EXPECT_EQ(database.Count(), 1u);
+                break;
+            }
+            EXPECT_EQ(failure, ETableFailure::kNoMemory) << allowed;
+            EXPECT_EQ(database.Count(), 0u) << allowed;
+            ASSERT_LT(allowed, 10u);
         }
-        if (size != 0) {
-            EXPECT_EQ(size, 30u);
-            EXPECT_EQ(database.Count(), 1u);
-            break;
-        }
-        EXPECT_EQ(failure, ETableFailure::kNoMemory) << allowed;
-        EXPECT_EQ(database.Count(), 0u) << allowed;
-        ASSERT_LT(allowed, 10u);
     }
 }

@@ -1,7 +1,7 @@
 // Fuzz target: a text file against the fixed fuzz schema, parsed and encoded as genbin
-// does it, one object at a time with and without the direct path, and as a whole with
-// ParseObjects and SaveObjects: all must give the same messages, warnings and image, and
-// an image must carry a readable table.
+// does it, one object at a time with and without the direct path, on one thread and on
+// three, and as a whole with ParseObjects and SaveObjects: all must give the same
+// messages, warnings and image, and an image must carry a readable table.
 // Nothing may be lost quietly: a text that parses has every object in it parsed (an
 // object written after it is reached too) and written (the image reads back as as many
 // objects).
@@ -13,8 +13,8 @@
 #include "data/type_table.h"
 #include "fuzz_check.h"
 #include "fuzz_schema.h"
-#include "text/direct_parser.h"
 #include "text/text_parser.h"
+#include "text/text_to_objects.h"
 
 namespace {
 
@@ -28,34 +28,41 @@ struct CFuzzTextWorld {
     CBuiltinTypeMap builtins;
 };
 
-// genbin's loop over the text, with or without the direct path: the parser's result,
-// its messages and warnings, and (when *serialized) the finished image.
-EParseStep Stream(CFuzzTextWorld& world, const CStringBufferA& text, bool direct, CStringBufferA& errors,
-                  CStringBufferA& warnings, CByteBuffer& image, bool* serialized)
+// What genbin's loop made of a text: the parser's result, its messages and warnings, and
+// (when serialized) the finished image.
+struct CStreamed {
+    explicit CStreamed(CByteBuffer& buffer) : image(buffer) {}
+    EParseStep parsed = EParseStep::kEnd;
+    CStringBufferA errors;
+    CStringBufferA warnings;
+    bool serialized = true;
+    CByteBuffer& image;
+};
+
+// genbin's loop over the text, with or without the direct path, on jobs threads reading
+// parts of about partSize bytes.
+void Stream(CFuzzTextWorld& world, const CStringBufferA& text, bool direct, CStreamed& out, unsigned jobs = 1,
+            uint64_t partSize = 1)
 {
-    CObjectParser parser(world.database, world.builtins, text);
     CObjectFileWriter writer(world.database, world.builtins);
-    CDirectObjectParser directParser(world.database, world.builtins);
-    CObjectList objects;
-    bool written = true;
-    EParseStep parsed;
-    for (;;) {
-        uint32_t id = 0;
-        uint32_t typeHash = 0;
-        if (direct && written && directParser.Next(parser, writer, &id, &typeHash)) {
-            continue;
-        }
-        if ((parsed = parser.Next(objects, errors)) != EParseStep::kObject) {
-            break;
-        }
-        for (uint64_t i = 0; i < objects.Count(); ++i) {
-            written = written && writer.Add(*objects[i]);
-        }
-        objects.Clear();
-        parser.TakeWarnings(warnings);
+    CTextToObjects conversion(world.database, world.builtins, text, writer, direct);
+    out.parsed = conversion.Run(jobs, partSize);
+    out.errors.Assign(conversion.ParseMessage().Data());
+    out.warnings.Assign(conversion.Warnings().Data());
+    out.serialized = conversion.Serialized() && out.parsed == EParseStep::kEnd && writer.Finish(out.image);
+}
+
+// The same results, messages, warnings and image.
+void CheckSame(const CStreamed& a, const CStreamed& b)
+{
+    FUZZ_CHECK(a.parsed == b.parsed);
+    FUZZ_CHECK(std::strcmp(a.errors.Data(), b.errors.Data()) == 0);
+    FUZZ_CHECK(std::strcmp(a.warnings.Data(), b.warnings.Data()) == 0);
+    FUZZ_CHECK(a.serialized == b.serialized);
+    if (a.serialized) {
+        FUZZ_CHECK(a.image.Used() == b.image.Used() &&
+                   std::memcmp(a.image.Data(), b.image.Data(), a.image.Used()) == 0);
     }
-    *serialized = written && parsed == EParseStep::kEnd && writer.Finish(image);
-    return parsed;
 }
 
 }  // namespace
@@ -69,27 +76,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     text.Append(reinterpret_cast<const char*>(data), size);
 
     // genbin's way: one object at a time, each serialized before the next is parsed,
-    // first by the parser alone, then with the direct path taking the objects it can.
-    // Both must give the same results, messages, warnings and image. The image buffers live
-    // across runs, so that their 16 MiB reservations are made once.
-    static CByteBuffer streamed;
-    static CByteBuffer direct;
-    CStringBufferA streamErrors;
-    CStringBufferA directErrors;
-    CStringBufferA streamWarnings;
-    CStringBufferA directWarnings;
-    bool serialized = true;
-    bool directSerialized = true;
-    EParseStep parsed = Stream(world, text, false, streamErrors, streamWarnings, streamed, &serialized);
-    EParseStep directParsed = Stream(world, text, true, directErrors, directWarnings, direct, &directSerialized);
-    FUZZ_CHECK(parsed == directParsed);
-    FUZZ_CHECK(std::strcmp(streamErrors.Data(), directErrors.Data()) == 0);
-    FUZZ_CHECK(std::strcmp(streamWarnings.Data(), directWarnings.Data()) == 0);
-    FUZZ_CHECK(serialized == directSerialized);
-    if (serialized) {
-        FUZZ_CHECK(streamed.Used() == direct.Used() &&
-                   std::memcmp(streamed.Data(), direct.Data(), streamed.Used()) == 0);
-    }
+    // first by the parser alone, then with the direct path taking the objects it can, then
+    // on three threads with the text cut into parts of a third of it. All must give the
+    // same results, messages, warnings and image. The image buffers live across runs, so
+    // that their 16 MiB reservations are made once.
+    static CByteBuffer streamedImage;
+    static CByteBuffer directImage;
+    static CByteBuffer threadedImage;
+    CStreamed streamed(streamedImage);
+    CStreamed direct(directImage);
+    CStreamed threaded(threadedImage);
+    Stream(world, text, false, streamed);
+    Stream(world, text, true, direct);
+    Stream(world, text, true, threaded, 3, size / 3 + 1);
+    CheckSame(streamed, direct);
+    CheckSame(streamed, threaded);
+    const EParseStep parsed = streamed.parsed;
+    const bool serialized = streamed.serialized;
     CObjectList objects;
 
     // The whole text at once, from the buffer and (when it holds no zero byte, which
@@ -97,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CStringBufferA errors;
     bool whole = ParseObjects(objects, world.database, world.builtins, text, errors);
     FUZZ_CHECK(whole == (parsed == EParseStep::kEnd));
-    FUZZ_CHECK(std::strcmp(errors.Data(), streamErrors.Data()) == 0);
+    FUZZ_CHECK(std::strcmp(errors.Data(), streamed.errors.Data()) == 0);
     FUZZ_CHECK(whole == (errors.Length() == 0));
     if (std::memchr(data, 0, size) == nullptr) {
         CObjectList again;
@@ -129,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!saved) {
         return 0;
     }
-    FUZZ_CHECK(image.Used() == streamed.Used() && std::memcmp(image.Data(), streamed.Data(), image.Used()) == 0);
+    FUZZ_CHECK(image.Used() == streamedImage.Used() &&
+               std::memcmp(image.Data(), streamedImage.Data(), image.Used()) == 0);
     FUZZ_CHECK(image.Used() >= 12);
     CTypeDatabase table;
     uint64_t tableSize = ReadTypeTable(table, image.Data() + 8, image.Used() - 8);

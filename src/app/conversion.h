@@ -92,5 +92,7 @@ bool TakeConversionOptions(int* argc, char*** argv, bool* lossless, unsigned* jo
 // "-" for standard output once PrepareOutput readied it); the exit status.
 int ConvertToText(const char* input, const char* output, bool lossless, unsigned jobs, const CConversionSetup& setup,
                   CConversionLines& lines);
-// One text file to an object file as genbin converts it; the exit status.
-int ConvertToObjectFile(const char* input, const char* output, const CConversionSetup& setup, CConversionLines& lines);
+// One text file to an object file as genbin converts it, on up to jobs threads; the exit
+// status.
+int ConvertToObjectFile(const char* input, const char* output, unsigned jobs, const CConversionSetup& setup,
+                        CConversionLines& lines);

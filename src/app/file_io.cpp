@@ -149,6 +149,44 @@ bool LoadFilePrefix(const char* name, uint64_t size, CByteBuffer& buffer, uint64
     return true;
 }
 
+namespace {
+
+// Opens a text file as LoadTextFile does, with its size.
+platform::FileHandle OpenText(const char* name, uint64_t* size)
+{
+    platform::FileHandle file = platform::OpenForReadingWide(name);
+    if (file == platform::kInvalidFile) {
+        return file;
+    }
+    if (!platform::GetFileSize(file, size) || *size >= kMaxFileSize) {
+        platform::CloseFile(file);
+        return platform::kInvalidFile;
+    }
+    return file;
+}
+
+// Reads the open file of size bytes into text and closes it.
+bool ReadText(platform::FileHandle file, uint64_t size, CStringBufferA& text)
+{
+    if (!text.Reserve(size + 1)) {
+        platform::CloseFile(file);
+        return false;
+    }
+    uint64_t done = 0;
+    bool ok = platform::ReadWhole(file, text.Data(), size, &done);
+    platform::CloseFile(file);
+    if (!ok || done != size) {
+        text.Clear(false);
+        return false;
+    }
+    // The whole file, zero bytes inside it included: what they mean is the reader's to
+    // judge (the text parser refuses them rather than stop early).
+    text.SetLength(size);
+    return true;
+}
+
+}  // namespace
+
 bool LoadTextFile(const char* name, CStringBufferA& text)
 {
     text.Clear(false);
@@ -165,30 +203,60 @@ bool LoadTextFile(const char* name, CStringBufferA& text)
         text.SetLength(input.Used());
         return true;
     }
-    platform::FileHandle file = platform::OpenForReadingWide(name);
+    uint64_t size = 0;
+    platform::FileHandle file = OpenText(name, &size);
+    return file != platform::kInvalidFile && ReadText(file, size, text);
+}
+
+CInputText::~CInputText()
+{
+    Release();
+}
+
+void CInputText::Release()
+{
+    mapped_.Clear(true);
+    platform::UnmapTextFile(view_, size_);
+    view_ = nullptr;
+    size_ = 0;
+    dropped_ = 0;
+    read_.Clear(true);
+}
+
+bool CInputText::Load(const char* name)
+{
+    Release();
+    if (IsStandardStream(name)) {
+        return LoadTextFile(name, read_);
+    }
+    uint64_t size = 0;
+    platform::FileHandle file = OpenText(name, &size);
     if (file == platform::kInvalidFile) {
         return false;
     }
-    uint64_t size = 0;
-    if (!platform::GetFileSize(file, &size) || size >= kMaxFileSize) {
-        platform::CloseFile(file);
-        return false;
+    view_ = platform::MapTextFile(file, size);
+    if (view_ == nullptr) {
+        return ReadText(file, size, read_);
     }
-    if (!text.Reserve(size + 1)) {
-        platform::CloseFile(file);
-        return false;
-    }
-    uint64_t done = 0;
-    bool ok = platform::ReadWhole(file, text.Data(), size, &done);
     platform::CloseFile(file);
-    if (!ok || done != size) {
-        text.Clear(false);
-        return false;
-    }
-    // The whole file, zero bytes inside it included: what they mean is the reader's to
-    // judge (the text parser refuses them rather than stop early).
-    text.SetLength(size);
+    size_ = size;
+    mapped_.Borrow(static_cast<const char*>(view_), size);
     return true;
+}
+
+void CInputText::DropBefore(const char* position)
+{
+    // In steps of several MB: each step is one system call.
+    constexpr uint64_t kDropStep = uint64_t{8} << 20;
+    if (view_ == nullptr) {
+        return;
+    }
+    uint64_t offset = static_cast<uint64_t>(position - static_cast<const char*>(view_));
+    if (offset > size_ || offset - dropped_ < kDropStep) {
+        return;
+    }
+    platform::DropMappedPages(view_, dropped_, offset - dropped_);
+    dropped_ = offset;
 }
 
 bool IsStandardStream(const char* name)

@@ -41,6 +41,33 @@ private:
     CByteBuffer buffer_;
 };
 
+// A whole text file followed by a zero byte, as LoadTextFile gives it, but mapped into
+// memory where the system allows it (not copied), otherwise read. Opened and refused as
+// LoadTextFile opens and refuses files; "-" reads standard input.
+class CInputText {
+public:
+    CInputText() = default;
+    CInputText(const CInputText&) = delete;
+    CInputText& operator=(const CInputText&) = delete;
+    ~CInputText();
+
+    bool Load(const char* name);
+    // Gives the bytes up (the text is empty afterwards); Text() stays a valid, empty text.
+    void Release();
+    // The text, read in place; it does not change until Release.
+    const CStringBufferA& Text() const { return view_ != nullptr ? mapped_ : read_; }
+    // Tells that the text before position (within Text()) is read: the memory of a mapped
+    // text's bytes there is given back in large steps. They stay readable (from the file).
+    void DropBefore(const char* position);
+
+private:
+    const void* view_ = nullptr;
+    uint64_t size_ = 0;
+    uint64_t dropped_ = 0;
+    CBorrowedTextA mapped_;
+    CStringBufferA read_;
+};
+
 // Reads the first size bytes of the file (the whole file when it is shorter) into buffer,
 // whose used size becomes the count read; *fileSize receives the file's whole size. The
 // buffer's bytes past those read are not cleared. Opened as LoadFile opens, and files

@@ -109,7 +109,9 @@ class CFolderRun {
 public:
     CFolderRun(FolderConversion conversion, bool lossless, const char* folder, const char* outputFolder,
                const CConversionSetup& setup)
-        : toText_(conversion == FolderConversion::kToText), lossless_(lossless), outputFolder_(outputFolder),
+        : toText_(conversion == FolderConversion::kToText),
+          lossless_(lossless),
+          outputFolder_(outputFolder),
           setup_(setup)
     {
         ScanFiles(files_, folder, toText_ ? ".BIN" : ".TXT");
@@ -121,6 +123,8 @@ public:
     }
 
     uint64_t Count() const { return files_.Count(); }
+    // Whether the scan could not hold every file it found: those are not converted.
+    bool Incomplete() const { return files_.outOfMemory; }
 
     // Converts the file at index i (on the calling thread alone) into result.
     void Convert(uint64_t i, CFileResult& result) const
@@ -140,7 +144,7 @@ public:
             DeriveOutputName(input, toText_ ? ".bin" : ".txt", toText_ ? ".txt" : ".bin", output);
         }
         int status = toText_ ? ConvertToText(input, output.Data(), lossless_, 1, setup_, result.lines)
-                             : ConvertToObjectFile(input, output.Data(), setup_, result.lines);
+                             : ConvertToObjectFile(input, output.Data(), 1, setup_, result.lines);
         result.bytesIn = SizeOf(input);
         result.converted = status == kExitSuccess;
         if (result.converted) {
@@ -280,5 +284,10 @@ int RunFolderConversion(FolderConversion conversion, bool lossless, unsigned job
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     printf("Converted %" PRIu64 " files, %" PRIu64 " failed, %" PRIu64 " bytes in, %" PRIu64 " bytes out, %.2f s.\r\n",
            converted, failed, bytesIn, bytesOut, elapsed.count());
+    if (run.Incomplete()) {
+        fflush(stdout);
+        ReportOutOfMemory();
+        return kExitFailure;
+    }
     return failed == 0 ? kExitSuccess : kExitFailure;
 }

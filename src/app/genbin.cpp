@@ -15,8 +15,7 @@
 #include "format/value_node.h"
 #include "names/name_dictionary.h"
 #include "platform/platform.h"
-#include "text/direct_parser.h"
-#include "text/text_parser.h"
+#include "text/text_to_objects.h"
 #include "types/builtin_type.h"
 
 namespace {
@@ -25,23 +24,26 @@ namespace {
 // better written as they come.
 constexpr uint64_t kHeldWarningBytes = 16 * 1024 * 1024;
 
-// "(line) Error: ..." for an object that could not be serialized: where it starts in the
-// text, its ID and type, the field and why.
-void DescribeSerializeFailure(CStringBufferA& out, const CValueNode& object, const CTypeDatabase& typeDatabase,
-                              uint64_t line, const CSerializeFailure& failure)
+// After each object: the memory of the text read goes, and warnings beyond the held
+// amount are passed on.
+struct CProgress {
+    CInputText* input;
+    CConversionLines* lines;
+};
+
+void AfterObject(void* context, const char* readUpTo, CStringBufferA& warnings)
 {
-    const CCompositeType* type = typeDatabase.Find(object.typeHash);
-    out.AppendFormat("(%u) Error: Failed to serialize object %u of type %s", static_cast<uint32_t>(line),
-                     object.ObjectId(), type != nullptr ? type->name.Data() : "?");
-    if (failure.field != nullptr) {
-        out.AppendFormat(", field %s::%s", failure.type->name.Data(), failure.field->name.Data());
+    const CProgress& progress = *static_cast<const CProgress*>(context);
+    progress.input->DropBefore(readUpTo);
+    if (warnings.Length() > kHeldWarningBytes) {
+        progress.lines->Error(warnings.Data());
+        warnings.Clear(false);
     }
-    out.AppendFormat(": %s.\n", failure.reason != nullptr ? failure.reason : "it cannot be written");
 }
 
 }  // namespace
 
-int ConvertToObjectFile(const char* input, const char* outputName, const CConversionSetup& setup,
+int ConvertToObjectFile(const char* input, const char* outputName, unsigned jobs, const CConversionSetup& setup,
                         CConversionLines& lines)
 {
     // A missing or damaged library is reported before the input is opened.
@@ -57,12 +59,13 @@ int ConvertToObjectFile(const char* input, const char* outputName, const CConver
     // objects before the names that may name them.
     const CTypeDatabase& typeDatabase = setup.LibraryTypes();
     const CBuiltinTypeMap& builtinTypeMap = setup.BuiltinTypes();
-    CStringBufferA text;
+    CInputText inputText;
     CByteBuffer output(8192);
-    if (!LoadTextFile(input, text)) {
+    if (!inputText.Load(input)) {
         lines.Out("Failed to load \"%s\".\r\n", input);
         return kExitFailure;
     }
+    const CStringBufferA& text = inputText.Text();
     if (!setup.BuiltinTypesReady()) {
         lines.Out("Failed to load objects.\r\n");
         lines.Error(kOutOfMemoryMessage);
@@ -70,70 +73,39 @@ int ConvertToObjectFile(const char* input, const char* outputName, const CConver
     }
     CObjectIndex objectsById(typeDatabase);
     CNameScope names(setup.Dictionary(), objectsById);
-    CObjectList objects;
-    CStringBufferA parseMessage;
 
     // Each top-level object (with the inline objects it defines) is serialized as soon
-    // as it is parsed and then released, so the text's objects never all stand in
-    // memory. A parse error anywhere is reported before any failure to serialize, as
-    // when the whole text is parsed first.
-    CObjectParser parser(typeDatabase, builtinTypeMap, text);
+    // as it is read and then released, so the text's objects never all stand in memory.
+    // A parse error anywhere is reported before any failure to serialize, as when the
+    // whole text is parsed first. Objects in the plain form go straight from the text to
+    // their bits; the parser takes every other object, from its start.
     CObjectFileWriter image(typeDatabase, builtinTypeMap);
-    // The objects' IDs and types are gathered as they come and indexed in one go at the
-    // end, in an index made large enough for all of them at once.
-    TArray<uint64_t> found;
-    bool serialized = true;
-    // What went wrong with the first object that could not be serialized, and the changes
-    // made to what the text says, both for standard error.
-    CStringBufferA serializeMessage;
-    CStringBufferA warnings;
-    // Objects in the plain form go straight from the text to their bits; the parser
-    // takes every other object, from its start. The plain form changes nothing the text
-    // says, so those objects have no warnings.
-    CDirectObjectParser direct(typeDatabase, builtinTypeMap);
-    const bool tryDirect = !ReferencePathForced();
-    EParseStep parsed;
-    for (;;) {
-        uint32_t id = 0;
-        uint32_t typeHash = 0;
-        if (tryDirect && serialized && direct.Next(parser, image, &id, &typeHash)) {
-            serialized = found.Append(uint64_t{id} << 32 | typeHash);
-            continue;
-        }
-        if ((parsed = parser.Next(objects, parseMessage)) != EParseStep::kObject) {
-            break;
-        }
-        for (uint64_t i = 0; i < objects.Count() && serialized; ++i) {
-            serialized = found.Append(uint64_t{objects[i]->ObjectId()} << 32 | objects[i]->typeHash);
-            if (serialized && !image.Add(*objects[i])) {
-                serialized = false;
-                DescribeSerializeFailure(serializeMessage, *objects[i], typeDatabase, parser.ObjectLines()[i],
-                                         image.Failure());
-            }
-        }
-        objects.Clear();
-        parser.TakeWarnings(warnings);
-        if (warnings.Length() > kHeldWarningBytes) {
-            lines.Error(warnings.Data());
-            warnings.Clear(false);
-        }
-    }
+    CTextToObjects conversion(typeDatabase, builtinTypeMap, text, image, !ReferencePathForced());
+    CProgress progress{&inputText, &lines};
+    conversion.SetProgress(AfterObject, &progress);
+    const EParseStep parsed = conversion.Run(jobs);
     if (parsed == EParseStep::kError) {
         lines.Out("Failed to load objects.\r\n");
-        lines.Out("%s\r\n", parseMessage.Data());
+        lines.Out("%s\r\n", conversion.ParseMessage().Data());
         return kExitFailure;
     }
-    if (serialized && !objectsById.AddFound(found)) {
+    // The objects' IDs and types, gathered as they came, are indexed in one go, in an
+    // index made large enough for all of them at once.
+    bool serialized = conversion.Serialized();
+    const char* serializeMessage = conversion.SerializeMessage().Data();
+    if (serialized && !objectsById.AddFound(conversion.Found())) {
         serialized = false;
-        serializeMessage.Assign(kOutOfMemoryMessage);
+        serializeMessage = kOutOfMemoryMessage;
     }
     if (!serialized || !image.FinishHead(output)) {
         lines.Out("Failed to serialize objects.\r\n");
-        if (!serializeMessage.IsEmpty()) {
-            lines.Error(serializeMessage.Data());
+        if (serializeMessage[0] != 0) {
+            lines.Error(serializeMessage);
         }
         return kExitFailure;
     }
+    // The text is read: its memory goes before the output's is written.
+    inputText.Release();
     // The header and table, then the objects' bytes as they stand: no copy of the image.
     CFileWriter outputFile(outputName, OutputKind::kObjectFile);
     outputFile.Write(output.Data(), output.Used());
@@ -143,8 +115,8 @@ int ConvertToObjectFile(const char* input, const char* outputName, const CConver
         lines.OutputFailure(outputName, outputFile.Failure());
         return kExitFailure;
     }
-    if (!warnings.IsEmpty()) {
-        lines.Error(warnings.Data());
+    if (!conversion.Warnings().IsEmpty()) {
+        lines.Error(conversion.Warnings().Data());
     }
     lines.Out("Successfully wrote \"%s\".\r\n", outputName);
     return kExitSuccess;
@@ -152,7 +124,8 @@ int ConvertToObjectFile(const char* input, const char* outputName, const CConver
 
 int RunGenBin(int argc, char** argv, const char* exeFolder)
 {
-    // "--jobs N" before the input: the number of files of a folder converted at once.
+    // "--jobs N" before the input: the number of threads a file is converted on, or of
+    // files of a folder converted at once.
     unsigned jobs = DefaultJobs();
     if (!TakeConversionOptions(&argc, &argv, nullptr, &jobs) || argc < 1) {
         return PrintHelp(Command::kGenBin);
@@ -167,5 +140,5 @@ int RunGenBin(int argc, char** argv, const char* exeFolder)
     PrepareOutput(outputName.Data());
     CConversionSetup setup(exeFolder, true);
     CConversionLines lines(CConversionLines::Mode::kPrint);
-    return ConvertToObjectFile(input, outputName.Data(), setup, lines);
+    return ConvertToObjectFile(input, outputName.Data(), jobs, setup, lines);
 }

@@ -217,3 +217,65 @@ private:
 
     char inline_[N];
 };
+
+// Text that lives in memory the buffer does not own (a mapped file), read in place: the
+// byte after the text must be a zero and stay readable. Meant to be read through a const
+// reference; a change (Reserve, an append) first copies the text into a block of its own,
+// so the borrowed bytes are never written.
+class CBorrowedTextA final : public CStringBufferA {
+public:
+    CBorrowedTextA() = default;
+    ~CBorrowedTextA() override { Forget(); }
+
+    // Borrows text[0, length); the previous content is dropped.
+    void Borrow(const char* text, uint64_t length)
+    {
+        Clear(true);
+        data_ = const_cast<char*>(text);
+        // No room beyond the text: every write goes through Reserve first.
+        capacity_ = length;
+        length_ = length;
+        borrowed_ = true;
+    }
+
+    bool Reserve(uint64_t n) override
+    {
+        if (!borrowed_) {
+            return CStringBufferA::Reserve(n);
+        }
+        const char* text = data_;
+        uint64_t length = length_;
+        Forget();
+        if (!CStringBufferA::Reserve(n > length + 1 ? n : length + 1)) {
+            return false;
+        }
+        std::memcpy(data_, text, length);
+        SetLength(length);
+        return true;
+    }
+
+    void Clear(bool release) override
+    {
+        if (borrowed_) {
+            Forget();
+            return;
+        }
+        CStringBufferA::Clear(release);
+    }
+
+protected:
+    bool IsInline() const override { return borrowed_; }
+
+private:
+    void Forget()
+    {
+        if (borrowed_) {
+            data_ = gEmptyStringA;
+            capacity_ = 0;
+            length_ = 0;
+            borrowed_ = false;
+        }
+    }
+
+    bool borrowed_ = false;
+};

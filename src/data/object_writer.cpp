@@ -17,9 +17,6 @@ struct CCollectFrame {
 
 namespace {
 
-// Images are built in a block this large from the start, so ordinary files never move.
-constexpr uint64_t kInitialImageSize = uint64_t{16} << 20;
-
 // A count written as a varuint must stay below 2^31.
 constexpr uint64_t kMaxElementCount = 0x7FFFFFFF;
 
@@ -194,12 +191,13 @@ bool SaveObjects(const CObjectList& objects, const CTypeDatabase& typeDatabase, 
     return writer.Finish(buffer);
 }
 
-CObjectFileWriter::CObjectFileWriter(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap)
+CObjectFileWriter::CObjectFileWriter(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
+                                     uint64_t initialSize)
     : typeDatabase_(typeDatabase), builtinTypeMap_(builtinTypeMap), objects_(8192), writer_(objects_)
 {
     types_.Rehash(typeDatabase.Count());
     // A large first block, zero until written: ordinary files never move.
-    if (!objects_.Grow(kInitialImageSize)) {
+    if (!objects_.Grow(initialSize)) {
         failed_ = true;
     }
 }
@@ -233,6 +231,19 @@ bool CObjectFileWriter::Add(const CValueNode& object)
 bool CObjectFileWriter::EnterTypes(uint32_t typeHash)
 {
     return !failed_ && CollectTypes(typeHash, typeDatabase_, builtinTypeMap_, types_, path_);
+}
+
+bool CObjectFileWriter::AppendObjects(const CObjectFileWriter& other)
+{
+    if (failed_ || other.failed_) {
+        return false;
+    }
+    writer_.WriteBitsFrom(other.objects_.Data(), other.writer_.Position());
+    failed_ = writer_.Failed();
+    if (failed_) {
+        failure_.reason = "out of memory";
+    }
+    return !failed_;
 }
 
 bool CObjectFileWriter::Finish(CByteBuffer& buffer)

@@ -34,7 +34,12 @@ struct CCollectFrame;
 // go in front when the image is finished. Objects can so be released once added.
 class CObjectFileWriter {
 public:
-    CObjectFileWriter(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap);
+    // Images are built in a block this large from the start, so ordinary files never move.
+    static constexpr uint64_t kInitialImageSize = uint64_t{16} << 20;
+
+    // The objects' bits start in a block of initialSize bytes (zero until written).
+    CObjectFileWriter(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
+                      uint64_t initialSize = kInitialImageSize);
     CObjectFileWriter(const CObjectFileWriter&) = delete;
     CObjectFileWriter& operator=(const CObjectFileWriter&) = delete;
     ~CObjectFileWriter();
@@ -59,6 +64,9 @@ public:
     CBitWriter& DirectWriter() { return writer_; }
     bool EnterTypes(uint32_t typeHash);
     void Rewind(uint64_t position) { writer_.Truncate(position); }
+    // Appends the bits of the objects another writer holds, as if they had been added
+    // here; their types are the caller's to enter. False when either writer failed.
+    bool AppendObjects(const CObjectFileWriter& other);
     bool Failed() const { return failed_; }
 
 private:

@@ -127,6 +127,43 @@ void CBitWriter::Truncate(uint64_t position)
     failed_ = false;
 }
 
+void CBitWriter::WriteBitsFrom(const uint8_t* bits, uint64_t count)
+{
+    if (failed_ || count == 0) {
+        return;
+    }
+    // Room for all of them first. The bits after the position are zero: the source's
+    // whole bytes go eight at a time, each word shifted to the position's offset in its
+    // byte, over the bits already there; the last few bits as WriteBits writes them.
+    const uint64_t wholeBytes = count / 8;
+    if (position_ <= UINT64_MAX - count - 72 && buffer_->Grow((position_ + count + 7) / 8 + 8) && wholeBytes >= 8) {
+        const uint32_t shift = static_cast<uint32_t>(position_ & 7);
+        uint8_t* out = buffer_->Data() + (position_ >> 3);
+        uint64_t carry = out[0] & ((1u << shift) - 1u);
+        uint64_t i = 0;
+        for (; i + 8 <= wholeBytes; i += 8) {
+            const uint64_t word = LoadLittleEndian64(bits + i);
+            StoreLittleEndian64(out + i, carry | (word << shift));
+            carry = shift == 0 ? 0 : word >> (64 - shift);
+        }
+        out[i] = static_cast<uint8_t>(carry);
+        position_ += i * 8;
+        buffer_->SetUsed((position_ + 7) / 8);
+        bits += i;
+        count -= i * 8;
+    }
+    for (; count >= 32; count -= 32, bits += 4) {
+        WriteBits(LoadLittleEndian32(bits), 32);
+    }
+    if (count != 0) {
+        uint32_t rest = 0;
+        for (uint32_t i = 0; i * 8 < count; ++i) {
+            rest |= static_cast<uint32_t>(bits[i]) << (8 * i);
+        }
+        WriteBits(rest, static_cast<uint32_t>(count));
+    }
+}
+
 void CBitWriter::WriteBitsNearEnd(uint32_t v, uint32_t n)
 {
     if (failed_ || n == 0) {

@@ -98,6 +98,9 @@ public:
     void WriteString(const char* s, uint64_t length);
     // The float's 32 bits.
     void WriteFloat(float value);
+    // The first count bits of bits (from bit 0 of its first byte on), as WriteBits
+    // would write them piece by piece.
+    void WriteBitsFrom(const uint8_t* bits, uint64_t count);
 
     uint64_t Position() const { return position_; }
     bool Failed() const { return failed_; }

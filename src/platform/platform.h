@@ -44,6 +44,17 @@ void CloseFile(FileHandle file);
 const void* MapFile(FileHandle file, uint64_t size);
 void UnmapFile(const void* view, uint64_t size);
 
+// The same view with at least one zero byte after the file's last, for text read up to a
+// terminator; released with UnmapTextFile and the same size. Null where the system cannot
+// give the zero byte without a copy: the caller then reads the file.
+const void* MapTextFile(FileHandle file, uint64_t size);
+void UnmapTextFile(const void* view, uint64_t size);
+
+// Gives back the memory that the whole pages of [offset, offset + size) within a view of
+// MapFile or MapTextFile take: read again, they come back from the file. Only a hint; the
+// bytes stay as they were.
+void DropMappedPages(const void* view, uint64_t offset, uint64_t size);
+
 // True when name is a file on disk or names nothing yet: an output write there goes
 // through a temporary file, so a write given up leaves no trace. False for devices, pipes,
 // folders and names that cannot be looked at.

@@ -135,6 +135,59 @@ void UnmapFile(const void* view, uint64_t size)
     }
 }
 
+static uint64_t PageSize()
+{
+    long size = sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<uint64_t>(size) : 4096;
+}
+
+// The bytes of the reservation behind a text view: the file and its terminator, in
+// whole pages.
+static uint64_t TextViewSize(uint64_t size)
+{
+    uint64_t page = PageSize();
+    return (size / page + 1) * page;
+}
+
+const void* MapTextFile(FileHandle file, uint64_t size)
+{
+    if (size == 0 || size >= SIZE_MAX - PageSize()) {
+        return nullptr;
+    }
+    // Zero pages first, then the file over their start: the rest of the file's last page
+    // reads as zeros, and so does the page after it when the file fills its last page.
+    size_t whole = static_cast<size_t>(TextViewSize(size));
+    void* base = mmap(nullptr, whole, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) {
+        return nullptr;
+    }
+    void* view = mmap(base, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE | MAP_FIXED, static_cast<int>(file), 0);
+    if (view == MAP_FAILED) {
+        munmap(base, whole);
+        return nullptr;
+    }
+    return view;
+}
+
+void UnmapTextFile(const void* view, uint64_t size)
+{
+    if (view != nullptr) {
+        munmap(const_cast<void*>(view), static_cast<size_t>(TextViewSize(size)));
+    }
+}
+
+void DropMappedPages(const void* view, uint64_t offset, uint64_t size)
+{
+    uint64_t page = PageSize();
+    uint64_t start = reinterpret_cast<uintptr_t>(view) + offset;
+    uint64_t first = (start + page - 1) / page * page;
+    uint64_t last = (start + size) / page * page;
+    if (view != nullptr && first < last) {
+        madvise(reinterpret_cast<void*>(static_cast<uintptr_t>(first)), static_cast<size_t>(last - first),
+                MADV_DONTNEED);
+    }
+}
+
 bool IsFileOrAbsent(const char* name)
 {
     struct stat info;

@@ -501,6 +501,40 @@ void UnmapFile(const void* view, uint64_t)
     }
 }
 
+static uint64_t PageSize()
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize != 0 ? info.dwPageSize : 4096;
+}
+
+const void* MapTextFile(FileHandle file, uint64_t size)
+{
+    // A view ends with the file's last page, whose bytes after the file are zeros: a
+    // file that fills its last page has no zero after it, and is read instead.
+    if (size % PageSize() == 0) {
+        return nullptr;
+    }
+    return MapFile(file, size);
+}
+
+void UnmapTextFile(const void* view, uint64_t size)
+{
+    UnmapFile(view, size);
+}
+
+void DropMappedPages(const void* view, uint64_t offset, uint64_t size)
+{
+    uint64_t page = PageSize();
+    uint64_t start = reinterpret_cast<uintptr_t>(view) + offset;
+    uint64_t first = (start + page - 1) / page * page;
+    uint64_t last = (start + size) / page * page;
+    if (view != nullptr && first < last) {
+        // Unlocking pages that are not locked takes them out of the working set.
+        VirtualUnlock(reinterpret_cast<void*>(static_cast<uintptr_t>(first)), static_cast<SIZE_T>(last - first));
+    }
+}
+
 bool IsFileOrAbsent(const char* name)
 {
     wchar_t* path = SystemName(name);

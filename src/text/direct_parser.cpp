@@ -45,19 +45,56 @@ constexpr uint32_t kMaxExponentDigits = 9;
 // A count written as a varuint must stay below 2^31.
 constexpr uint64_t kMaxElementCount = 0x7FFFFFFF;
 
+// What a byte can be to the scan, one bit per class, looked up in one table.
+enum ECharClass : uint8_t {
+    kBlankClass = 1,      // space, tab, carriage return
+    kLineFeedClass = 2,   // '\n'
+    kDigitClass = 4,      // '0' to '9'
+    kNameStartClass = 8,  // a letter or '_'
+    kNameClass = 16,      // what continues an identifier: those, digits and '@'
+};
+
+struct CCharClasses {
+    uint8_t of[256] = {};
+
+    constexpr CCharClasses()
+    {
+        of[static_cast<uint8_t>(' ')] = kBlankClass;
+        of[static_cast<uint8_t>('\t')] = kBlankClass;
+        of[static_cast<uint8_t>('\r')] = kBlankClass;
+        of[static_cast<uint8_t>('\n')] = kLineFeedClass;
+        for (int c = '0'; c <= '9'; ++c) {
+            of[c] = kDigitClass | kNameClass;
+        }
+        for (int c = 'A'; c <= 'Z'; ++c) {
+            of[c] = kNameStartClass | kNameClass;
+            of[c + 32] = kNameStartClass | kNameClass;
+        }
+        of[static_cast<uint8_t>('_')] = kNameStartClass | kNameClass;
+        of[static_cast<uint8_t>('@')] = kNameClass;
+    }
+};
+
+constexpr CCharClasses kCharClasses;
+
+bool IsClass(char c, uint8_t classes)
+{
+    return (kCharClasses.of[static_cast<uint8_t>(c)] & classes) != 0;
+}
+
 bool IsDigit(char c)
 {
-    return c >= '0' && c <= '9';
+    return IsClass(c, kDigitClass);
 }
 
 bool StartsIdentifier(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return IsClass(c, kNameStartClass);
 }
 
 bool ContinuesIdentifier(char c)
 {
-    return StartsIdentifier(c) || IsDigit(c) || c == '@';
+    return IsClass(c, kNameClass);
 }
 
 // Bytes a quoted value or comment may hold here: printable ASCII.
@@ -264,18 +301,6 @@ void ResolveSimpleEscapes(const char* p, const char* end, CStringBufferA& text)
             text.AppendChar(static_cast<char>(SimpleEscape(p[1])));
             p += 2;
         }
-    }
-}
-
-// Appends the first bits bits of a buffer to a writer.
-void AppendBits(CBitWriter& writer, const CByteBuffer& from, uint64_t bits)
-{
-    CBitReader reader(from.Data(), from.Used());
-    for (; bits >= 32; bits -= 32) {
-        writer.WriteBits(reader.ReadBits(32), 32);
-    }
-    if (bits != 0) {
-        writer.WriteBits(reader.ReadBits(static_cast<uint32_t>(bits)), static_cast<uint32_t>(bits));
     }
 }
 
@@ -495,9 +520,10 @@ struct CDirectObjectParser::CScan {
     {
         for (;;) {
             char c = *p;
-            if (c == ' ' || c == '\t' || c == '\r') {
+            const uint8_t classes = kCharClasses.of[static_cast<uint8_t>(c)];
+            if (classes == kBlankClass) {
                 ++p;
-            } else if (c == '\n') {
+            } else if (classes == kLineFeedClass) {
                 ++p;
                 ++lines;
             } else if (c == '/' && p[1] == '/') {
@@ -712,7 +738,7 @@ bool CDirectObjectParser::ReadArray(CScan& scan, const CDirectFieldPlan& field, 
         return false;
     }
     writer.WriteVarUInt(static_cast<uint32_t>(count));
-    AppendBits(writer, *elements, elementWriter.Position());
+    writer.WriteBitsFrom(elements->Data(), elementWriter.Position());
     return true;
 }
 

@@ -10,10 +10,23 @@
 
 namespace {
 
+// Every byte with ASCII upper-case letters made lower case.
+struct CFoldTable {
+    unsigned char of[256] = {};
+
+    constexpr CFoldTable()
+    {
+        for (int c = 0; c < 256; ++c) {
+            of[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+    }
+};
+
+constexpr CFoldTable kFold;
+
 unsigned char FoldCase(char c)
 {
-    unsigned char b = static_cast<unsigned char>(c);
-    return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b + 32) : b;
+    return kFold.of[static_cast<unsigned char>(c)];
 }
 
 // FNV-1a over the bytes with ASCII letters folded to lower case.
@@ -63,6 +76,7 @@ CFlagNameIndex::CFlagNameIndex(const CFlagName* names) : names_(names)
         const char* name = names[i].name;
         uint64_t length = NameLength(name);
         bits_[i] = names[i].bits;
+        lengths_[i] = length;
         for (uint32_t slot = FoldedHash(name, length) % kSlots;; slot = (slot + 1) % kSlots) {
             if (slots_[slot] == 0) {
                 slots_[slot] = static_cast<uint8_t>(i + 1);
@@ -92,7 +106,7 @@ bool CFlagNameIndex::Find(const char* word, uint64_t length, uint32_t* bits) con
     }
     for (uint32_t slot = FoldedHash(word, length) % kSlots; slots_[slot] != 0; slot = (slot + 1) % kSlots) {
         uint32_t entry = slots_[slot] - 1u;
-        if (EqualsNoCase(word, length, names_[entry].name)) {
+        if (lengths_[entry] == length && EqualsNoCase(word, length, names_[entry].name)) {
             *bits = bits_[entry];
             return true;
         }

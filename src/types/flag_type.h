@@ -32,6 +32,8 @@ private:
     uint8_t slots_[kSlots] = {};
     // Per entry: the bits of it and of every later entry with the same name.
     uint32_t bits_[kMaxIndexed] = {};
+    // Per entry: the length of its name.
+    uint64_t lengths_[kMaxIndexed] = {};
 };
 
 // The low bits of the mask in bits bits; whether the writer holds.

@@ -212,6 +212,45 @@ TEST(FileIo, InputFilesAreMappedWhole)
     std::filesystem::remove_all(folder);
 }
 
+TEST(FileIo, InputTextsEndInAZeroByte)
+{
+    // Sizes around the page sizes the systems use: a file that fills its last page still
+    // reads with a zero after it. The text is the file's bytes, zeros within included; its
+    // bytes stay readable after the memory before a position is given back; once released
+    // the file can be replaced.
+    auto folder = TempFolder("text");
+    auto path = Utf8(folder / "data.txt");
+    for (uint64_t size : {uint64_t{1}, uint64_t{4095}, uint64_t{4096}, uint64_t{8192}, uint64_t{65536}, uint64_t{65537},
+                          (uint64_t{9} << 20) + 4096}) {
+        std::string bytes;
+        for (uint64_t i = 0; i < size; ++i) {
+            bytes += static_cast<char>('a' + i % 23);
+        }
+        bytes[size / 2] = 0;
+        WriteAll(path, bytes);
+        CInputText input;
+        ASSERT_TRUE(input.Load(path.c_str())) << size;
+        const CStringBufferA& text = input.Text();
+        ASSERT_EQ(text.Length(), size);
+        EXPECT_EQ(text.Data()[size], 0) << size;
+        input.DropBefore(text.Data() + size);
+        EXPECT_EQ(std::string(text.Data(), text.Length()), bytes) << size;
+        input.Release();
+        EXPECT_EQ(input.Text().Length(), 0u);
+        ASSERT_TRUE(SaveFile(path.c_str(), "new", 3));
+        ASSERT_TRUE(input.Load(path.c_str()));
+        EXPECT_STREQ(input.Text().Data(), "new");
+    }
+    auto empty = Utf8(folder / "empty.txt");
+    WriteAll(empty, "");
+    CInputText emptyInput;
+    EXPECT_TRUE(emptyInput.Load(empty.c_str()));
+    EXPECT_STREQ(emptyInput.Text().Data(), "");
+    CInputText missing;
+    EXPECT_FALSE(missing.Load(Utf8(folder / "missing").c_str()));
+    std::filesystem::remove_all(folder);
+}
+
 TEST(FileIo, FilesOf4GiBOrMoreAreRefused)
 {
     // A sparse file: its size is what counts, and it takes no room on the disk.
@@ -234,6 +273,8 @@ TEST(FileIo, FilesOf4GiBOrMoreAreRefused)
     EXPECT_STREQ(text.Data(), "");
     CInputFile input;
     EXPECT_FALSE(input.Load(huge.string().c_str()));
+    CInputText inputText;
+    EXPECT_FALSE(inputText.Load(Utf8(huge).c_str()));
     std::filesystem::remove_all(folder);
 }
 

@@ -122,7 +122,8 @@ TEST(StringBuffer, ABufferThatCannotGrowFailsWholeUntilReleased)
         std::function<void(CStringBufferA&)> grow;
     } cases[] = {
         {"Append", [&](CStringBufferA& b) { b.Append(longText.c_str()); }},
-        {"AppendChar", [&](CStringBufferA& b) {
+        {"AppendChar",
+         [&](CStringBufferA& b) {
              for (int i = 0; i < 300; ++i) {
                  b.AppendChar('y');
              }
@@ -155,5 +156,37 @@ TEST(StringBuffer, ABufferThatCannotGrowFailsWholeUntilReleased)
             buffer.Append(longText.c_str());
             EXPECT_EQ(std::string(buffer.Data()), longText) << c.what;
         }
+    }
+}
+
+TEST(StringBuffer, BorrowedTextIsCopiedBeforeAnyChange)
+{
+    // Each change leaves the borrowed bytes as they were (they may be read-only), and the
+    // buffer holds its own copy with the change made.
+    // Read-only storage: a write into it would end the test.
+    static const char source[] = "borrowed text";
+    const std::string original(source);
+    struct Change {
+        const char* name;
+        void (*apply)(CStringBufferA&);
+        const char* expected;
+    };
+    const Change changes[] = {
+        {"append", [](CStringBufferA& t) { t.Append("!", 1); }, "borrowed text!"},
+        {"append nothing", [](CStringBufferA& t) { t.Append("", 0); }, "borrowed text"},
+        {"append a char", [](CStringBufferA& t) { t.AppendChar('?'); }, "borrowed text?"},
+        {"format", [](CStringBufferA& t) { t.AppendFormat("%d", 7); }, "borrowed text7"},
+        {"reserve", [](CStringBufferA& t) { t.Reserve(1000); }, "borrowed text"},
+        {"assign", [](CStringBufferA& t) { t.Assign("other"); }, "other"},
+        {"clear", [](CStringBufferA& t) { t.Clear(false); }, ""},
+    };
+    for (const Change& change : changes) {
+        CBorrowedTextA text;
+        text.Borrow(source, sizeof(source) - 1);
+        EXPECT_EQ(text.Data(), source) << change.name;
+        EXPECT_EQ(text.Length(), sizeof(source) - 1);
+        change.apply(text);
+        EXPECT_STREQ(text.Data(), change.expected) << change.name;
+        EXPECT_EQ(std::string(source), original) << change.name;
     }
 }

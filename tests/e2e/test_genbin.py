@@ -1,6 +1,8 @@
 """genbin: text files back to object files with the types of VLM.tl beside the executable;
 its result lines, exit statuses and output files."""
 import os
+import random
+import re
 
 import vlmfixtures as vf
 from e2e_support import expect, expect_run, not_written, read, write
@@ -360,3 +362,64 @@ def test_genbin_round_trip_with_names(tool):
     types, _ = make_types()
     hash_txt = b"\r\n".join(names + [t.name for t in types]) + b"\r\n"
     round_trip(tool, 4, vf.Names(hash_txt=hash_txt))
+
+
+GENBIN_HELP = (b"Generate bin from text file\n<Input file> [output file]\n<Input file> - Input .txt file\n"
+               b"[output file] - Output bin file, defaults to inputfile.bin\n")
+
+
+def test_genbin_jobs(tool):
+    # A text large enough to be cut into parts for several threads: the same object file,
+    # result line and warnings (in their order) with any count of threads, also with
+    # objects only the parser reads among them (a value it changes, with a warning) and
+    # a cut inside a comment; the same message, with the whole file's line,
+    # for an error far into the text.
+    record = vf.record_type()
+    write(tool.side("VLM.tl"), vf.type_library([record]))
+    rng = random.Random(29)
+    objects = [vf.Obj(record, k + 1, vf.random_values(record, rng, exact=True)) for k in range(60)]
+    texts = [vf.gentext([record], [obj]) for obj in objects]
+    picks = [rng.randrange(len(objects)) for _ in range(18000)]
+    text = b"".join(texts[i] for i in picks)
+    expect(len(text) > 3 * 1024 * 1024, "fixture: a text of more than three parts (%d bytes)" % len(text))
+    expected = vf.object_file([record], [objects[i] for i in picks])
+    write(tool.path("many.txt"), text)
+    for options in (["--jobs", "1"], ["--jobs", "2"], ["--JOBS", "3"], []):
+        with tool.row(options=" ".join(options)):
+            expect_run(tool, ["genbin"] + options + ["many.txt", "out.bin"], 0, wrote("out.bin"))
+            expect(read(tool.path("out.bin")) == expected, "the object file")
+    # Objects for the parser (a value it wraps, with a warning) and a comment that looks
+    # like the end of an object, spread over the parts.
+    warned = re.sub(rb'\tId = "[^"]*"', b'\tId = "4294967301"', texts[picks[0]], count=1)
+    comment = b"/* not an object:\n}\ncRecord 5 {\n}\n*/\n"
+    mixed = bytearray()
+    for k, i in enumerate(picks):
+        if k % 997 == 500:
+            mixed += warned
+        elif k % 1499 == 700:
+            mixed += comment
+        mixed += texts[i]
+    mixed = bytes(mixed)
+    write(tool.path("mixed.txt"), mixed)
+    results = []
+    for jobs in ("1", "2", "3"):
+        with tool.row(jobs=jobs):
+            code, out, err = tool.run("genbin", "--jobs", jobs, "mixed.txt", "mixed.bin")
+            expect(code == 0 and out == wrote("mixed.bin"), "converted: %d %r %r" % (code, out, err[:300]))
+            expect(err.count(b"warning") >= 10, "the warnings of the changed values: %r" % err[:300])
+            results.append((out, err, read(tool.path("mixed.bin"))))
+    expect(results[1] == results[0] and results[2] == results[0], "the same result on one, two and three threads")
+    # An error near the end: the same message with the same line.
+    at = mixed.index(b"\ncRecord ", len(mixed) * 7 // 8) + 1
+    broken = mixed[:at] + b"cRecord 1 {\n\tNope = \"1\"\n}\n" + mixed[at:]
+    write(tool.path("broken.txt"), broken)
+    line = broken[:broken.index(b"\tNope")].count(b"\n")
+    for jobs in ("1", "2"):
+        with tool.row(jobs=jobs):
+            expect_run(tool, ["genbin", "--jobs", jobs, "broken.txt", "broken.bin"], 1,
+                       b"Failed to load objects.\r\n(%d) Error: Unknown field cRecord::Nope.\n\r\n" % line)
+            expect(not os.path.exists(tool.path("broken.bin")), "no output for a failed run")
+    for options in (["--jobs"], ["--jobs", "0"], ["--jobs", "two"], ["--jobs", "-1"]):
+        with tool.row(options=" ".join(options)):
+            expect_run(tool, ["genbin"] + options + ["many.txt"], 2, GENBIN_HELP)
+

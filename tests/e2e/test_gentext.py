@@ -297,9 +297,7 @@ def test_gentext_jobs(tool):
     # threads, in either order of the options; the same failure for a damaged part.
     # Objects of whole bytes (fixed-width fields only), so that the file is a few distinct
     # objects' bytes repeated and its text their texts repeated.
-    record = fx.CompositeType("cRecord", [fx.Field("Id", "cInt"), fx.Field("Pos", "cVector3"),
-                                          fx.Field("Tag", "cHash"), fx.Field("Ref", "cPointer"),
-                                          fx.Field("Mask", "cSpeakerMask"), fx.Field("Rot", "cQuat")])
+    record = fx.record_type()
     rng = random.Random(17)
     table = fx.HEADER + fx.type_table([record])
     pieces = []

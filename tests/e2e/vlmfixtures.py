@@ -154,3 +154,10 @@ def example_objects():
 
 def example_file():
     return object_file(example_types(), example_objects())
+
+
+def record_type():
+    """A type of fixed-width fields of the kinds the direct paths take (whole bytes per
+    object), for files and texts large enough to be split over threads."""
+    return CompositeType("cRecord", [Field("Id", "cInt"), Field("Pos", "cVector3"), Field("Tag", "cHash"),
+                                     Field("Ref", "cPointer"), Field("Mask", "cSpeakerMask"), Field("Rot", "cQuat")])

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -292,4 +293,33 @@ TEST(BitStream, FloatsAreTheirThirtyTwoBits)
     EXPECT_EQ(Bits(reader.ReadFloat()), Bits(-0.0f));
     EXPECT_EQ(Bits(reader.ReadFloat()), 0u);
     EXPECT_TRUE(reader.Failed());
+}
+
+TEST(BitWriter, BitsFromABufferLandAsWrittenOneByOne)
+{
+    // At every bit offset, runs of every length around the word and byte sizes: the same
+    // bytes as writing each bit alone, and what follows lands after them.
+    uint8_t source[300];
+    for (uint32_t i = 0; i < sizeof(source); ++i) {
+        source[i] = static_cast<uint8_t>(i * 37 + 11);
+    }
+    for (uint32_t offset = 0; offset < 8; ++offset) {
+        for (uint64_t count : {0, 1, 7, 8, 31, 32, 33, 63, 64, 65, 127, 128, 129, 300 * 8 - 5, 300 * 8}) {
+            CByteBuffer bulk(16);
+            CByteBuffer single(16);
+            CBitWriter bulkWriter(bulk);
+            CBitWriter singleWriter(single);
+            bulkWriter.WriteBits(0x55, offset);
+            singleWriter.WriteBits(0x55, offset);
+            bulkWriter.WriteBitsFrom(source, count);
+            for (uint64_t bit = 0; bit < count; ++bit) {
+                singleWriter.WriteBits((source[bit / 8] >> (bit % 8)) & 1u, 1);
+            }
+            bulkWriter.WriteBits(0x5, 3);
+            singleWriter.WriteBits(0x5, 3);
+            ASSERT_EQ(bulkWriter.Position(), singleWriter.Position()) << offset << " " << count;
+            ASSERT_EQ(bulk.Used(), single.Used()) << offset << " " << count;
+            EXPECT_EQ(std::memcmp(bulk.Data(), single.Data(), bulk.Used()), 0) << offset << " " << count;
+        }
+    }
 }

@@ -1,7 +1,7 @@
-// The direct text path against the parser's: genbin's loop run with and without it must
-// give the same result, messages and image for every text, and the table says which
-// objects the direct path takes itself, so that a path that gives everything back
-// cannot pass.
+// The direct text path against the parser's: genbin's loop run with and without it, and
+// with the text cut into parts read on several threads, must give the same result,
+// messages and image for every text, and the table says which objects the direct path
+// takes itself, so that a path that gives everything back cannot pass.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "format/value_node.h"
 #include "names/name_hash.h"
 #include "text/direct_parser.h"
+#include "text/text_to_objects.h"
 #include "text/text_parser.h"
 #include "types/builtin_type.h"
 #include "format/type_hashes.h"
@@ -25,6 +26,7 @@ struct CConversion {
     bool written = false;
     std::string image;
     int direct = 0;
+    int joined = 0;
 };
 
 class DirectParserTest : public ::testing::Test {
@@ -69,58 +71,56 @@ protected:
         AddField(nest, "Kids", NameHash("cNest"), kUnboundedCount);
     }
 
-    // genbin's loop over the text, with or without the direct path.
-    CConversion Convert(const std::string& text, bool direct)
+    // genbin's loop over the text, with or without the direct path, on jobs threads
+    // that read parts of about partSize bytes.
+    CConversion Convert(const std::string& text, bool direct, unsigned jobs = 1, uint64_t partSize = 1)
     {
         CConversion result;
         CStringBufferA buffer;
-        buffer.Assign(text.c_str());
-        CObjectParser parser(database_, builtins_, buffer);
+        buffer.Append(text.data(), text.size());
         CObjectFileWriter image(database_, builtins_);
-        CDirectObjectParser directParser(database_, builtins_);
-        CObjectList objects;
-        CStringBufferA errors;
-        bool serialized = true;
-        for (;;) {
-            uint32_t id = 0;
-            uint32_t typeHash = 0;
-            if (direct && serialized && directParser.Next(parser, image, &id, &typeHash)) {
-                ++result.direct;
-                continue;
-            }
-            if ((result.parsed = parser.Next(objects, errors)) != EParseStep::kObject) {
-                break;
-            }
-            for (uint64_t i = 0; i < objects.Count(); ++i) {
-                serialized = serialized && image.Add(*objects[i]);
-            }
-            objects.Clear();
-        }
-        CStringBufferA warnings;
-        parser.TakeWarnings(warnings);
-        result.warnings = warnings.Data();
-        result.errors = errors.Data();
+        CTextToObjects conversion(database_, builtins_, buffer, image, direct);
+        result.parsed = conversion.Run(jobs, partSize);
+        result.warnings = conversion.Warnings().Data();
+        result.errors = conversion.ParseMessage().Data();
+        result.direct = static_cast<int>(conversion.DirectObjects());
+        result.joined = static_cast<int>(conversion.JoinedParts());
         CByteBuffer out;
-        result.written = result.parsed == EParseStep::kEnd && serialized && image.Finish(out);
+        result.written = result.parsed == EParseStep::kEnd && conversion.Serialized() && image.Finish(out);
         if (result.written) {
             result.image.assign(reinterpret_cast<const char*>(out.Data()), out.Used());
         }
         return result;
     }
 
+    // The conversion is the reference's in every respect.
+    static void ExpectSame(const CConversion& reference, const CConversion& other, const std::string& what)
+    {
+        EXPECT_EQ(other.parsed, reference.parsed) << what;
+        EXPECT_EQ(other.errors, reference.errors) << what;
+        EXPECT_EQ(other.warnings, reference.warnings) << what;
+        EXPECT_EQ(other.written, reference.written) << what;
+        EXPECT_EQ(other.image, reference.image) << what;
+    }
+
     // Both paths on the text: the same in every respect; the direct path took direct
-    // objects itself.
-    void Check(const std::string& text, int direct)
+    // objects itself. The same again with the text cut into 2, 3 and 8 parts read on as
+    // many threads; returns how many parts were joined in all.
+    int Check(const std::string& text, int direct)
     {
         CConversion reference = Convert(text, false);
         CConversion fast = Convert(text, true);
         EXPECT_EQ(reference.direct, 0);
         EXPECT_EQ(fast.direct, direct) << text;
-        EXPECT_EQ(fast.parsed, reference.parsed) << text;
-        EXPECT_EQ(fast.errors, reference.errors) << text;
-        EXPECT_EQ(fast.warnings, reference.warnings) << text;
-        EXPECT_EQ(fast.written, reference.written) << text;
-        EXPECT_EQ(fast.image, reference.image) << text;
+        ExpectSame(reference, fast, text);
+        int joined = 0;
+        for (unsigned parts : {2u, 3u, 8u}) {
+            CConversion split = Convert(text, true, parts, text.size() / parts);
+            ExpectSame(reference, split, std::to_string(parts) + " parts: " + text);
+            EXPECT_EQ(split.direct, direct) << parts << " parts: " << text;
+            joined += split.joined;
+        }
+        return joined;
     }
 
     CTypeDatabase database_;
@@ -292,6 +292,41 @@ TEST_F(DirectParserTest, Nesting)
         }
         text += "] }";
         Check(text, levels <= kMaxNesting ? 1 : 0);
+    }
+}
+
+// Texts cut into parts: wherever the cuts fall (after a "}" that starts a line, also
+// inside comments and quoted text), with objects the parser must read among them, the
+// result, messages with their lines and warnings are one thread's, and parts are joined.
+TEST_F(DirectParserTest, PartsGiveWhatOneThreadGives)
+{
+    std::string plain;
+    for (int i = 0; i < 12; ++i) {
+        plain += AllObject(std::to_string(i));
+    }
+    const std::string misleading = "/* a comment that looks like the end of an object:\n}\ncAll 99 {\n}\n*/\n";
+    // A line feed in quoted text is an error, which the parser reports at its line.
+    const std::string quoted = "cAll 98 {\n\tName = \"two\n}\nlines\"\n}\n";
+    const std::string warned = AllObject("97", "\"x\"", "\"+5\"");
+    const std::string failing = "cAll 96 {\n\tNope = \"1\"\n}\n";
+    struct Case {
+        std::string text;
+        int direct;
+        bool joins;  // whether some part must be joined
+    } cases[] = {
+        {plain, 12, true},
+        {AllObject("1") + misleading + plain, 13, true},
+        {plain + quoted + plain, 12, true},
+        {plain + warned + plain + warned + plain, 36, true},
+        {plain + failing + plain, 12, false},
+        {"\xEF\xBB\xBF" + plain, 12, true},
+        {misleading + misleading, 0, false},
+    };
+    for (const Case& c : cases) {
+        int joined = Check(c.text, c.direct);
+        if (c.joins) {
+            EXPECT_GT(joined, 0) << c.text;
+        }
     }
 }
 

@@ -308,8 +308,11 @@ EParseStep CTextToObjects::Run(unsigned jobs, uint64_t partSize)
 {
     std::unique_ptr<CParts> parts;
     if (jobs > 1 && tryDirect_ && parser_.Reading()) {
-        parts = std::make_unique<CParts>(typeDatabase_, builtinTypeMap_, parser_.Position(), parser_.End(),
-                                         partSize == 0 ? 1 : partSize);
+        if (partSize == 0) {
+            partSize = static_cast<uint64_t>(parser_.End() - parser_.Position()) / (jobs * kPartsPerThread);
+            partSize = partSize < kMinPartSize ? kMinPartSize : (partSize > kMaxPartSize ? kMaxPartSize : partSize);
+        }
+        parts = std::make_unique<CParts>(typeDatabase_, builtinTypeMap_, parser_.Position(), parser_.End(), partSize);
         if (parts->Count() < 2 || !parts->Begin(jobs)) {
             parts.reset();
         }

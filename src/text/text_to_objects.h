@@ -25,9 +25,12 @@
 
 class CTextToObjects {
 public:
-    // The size of the parts a text is cut into for several threads, unless Run is told
-    // otherwise.
-    static constexpr uint64_t kPartSize = uint64_t{1} << 20;
+    // Unless Run is told a part size, a text is cut into about kPartsPerThread parts for
+    // each thread, each of kMinPartSize to kMaxPartSize bytes: few enough that the
+    // threads seldom wait for this one to join a part, small enough to share the work.
+    static constexpr uint64_t kPartsPerThread = 4;
+    static constexpr uint64_t kMinPartSize = uint64_t{1} << 20;
+    static constexpr uint64_t kMaxPartSize = uint64_t{16} << 20;
 
     // Reads text in place (it must stay unchanged while this lives) into image. Without
     // direct, every object goes through the text parser.
@@ -47,10 +50,11 @@ public:
 
     // Reads every object of the text: kEnd at its end, kError at the first parse error
     // (ParseMessage holds the message log). jobs threads read parts of about partSize
-    // bytes; one thread, or a text of fewer than two parts, is read here alone. Once an
+    // bytes (0: as above); one thread, or a text of fewer than two parts, is read here
+    // alone. Once an
     // object fails to be serialized the rest is only parsed (a parse error further on is
     // still reported), as SerializeMessage tells.
-    EParseStep Run(unsigned jobs, uint64_t partSize = kPartSize);
+    EParseStep Run(unsigned jobs, uint64_t partSize = 0);
 
     // Whether every object was serialized.
     bool Serialized() const { return serialized_; }

@@ -810,6 +810,10 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
             if (TooLong()) {
                 return Fail(Failure::kInvalid);
             }
+            // (A plan left unbuilt has no type name to print.)
+            if (!plan->usable) {
+                return Fail(Failure::kUnsupported);
+            }
             if (namesInstalled_) {
                 Sync();
                 out_.Append(plan->prefixes.Data(), plan->typeNameLength);

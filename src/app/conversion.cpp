@@ -28,6 +28,7 @@ CConversionSetup::CConversionSetup(const char* exeFolder, bool withLibrary)
         libraryState_ = LibraryState::kDamaged;
     } else {
         libraryState_ = LibraryState::kLoaded;
+        libraryTypes_.MarkSharedNames();
         shareable_ = libraryTypes_.IndexFields();
     }
 }

@@ -80,18 +80,20 @@ CInputFile::~CInputFile()
     Release();
 }
 
-void CInputFile::Release()
+bool CInputFile::Release()
 {
-    platform::UnmapFile(view_, size_);
+    bool intact = platform::UnmapFile(view_, size_);
     view_ = nullptr;
     buffer_.Release();
     data_ = nullptr;
     size_ = 0;
+    return intact;
 }
 
 bool CInputFile::Load(const char* name)
 {
     Release();
+    name_ = name;
     if (IsStandardStream(name)) {
         if (!LoadFile(name, buffer_)) {
             return false;

@@ -29,12 +29,17 @@ public:
     bool Load(const char* name);
     // Gives the bytes up (the file is empty afterwards). A mapped file cannot be replaced
     // on every system, so a command whose output may replace its input releases the input
-    // first.
-    void Release();
+    // first. False when the bytes were not the file's all along: another program cut the
+    // mapped file short while it was in use (the lost part read as zeros), so whatever
+    // was made of them must be thrown away.
+    bool Release();
     const uint8_t* Data() const { return data_; }
     uint64_t Size() const { return size_; }
+    // The name the file was last loaded by (empty before).
+    const char* Name() const { return name_; }
 
 private:
+    const char* name_ = "";
     const void* view_ = nullptr;
     const uint8_t* data_ = nullptr;
     uint64_t size_ = 0;

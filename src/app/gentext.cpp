@@ -111,11 +111,25 @@ void WriteToFile(void* context, const char* text, uint64_t length)
     static_cast<CFileWriter*>(context)->Write(text, length);
 }
 
+// Says on standard error that another program cut the input short while it was read.
+void ReportInputCut(const char* input, CConversionLines& lines)
+{
+    CStringBufferA line;
+    line.Format("\"%s\" was cut short while it was read.\n", input);
+    lines.Error(line.Data());
+}
+
 // The end of a conversion whose text is complete: the input released (the output may
 // replace it), the output replaced, and the result line.
 int FinishOutput(CInputFile& file, CFileWriter& outputFile, const char* output, CConversionLines& lines)
 {
-    file.Release();
+    if (!file.Release()) {
+        // Another program cut the input short while it was read: the text was made of
+        // bytes that are not the file's, and the output is left as it was.
+        lines.Out("Failed to load \"%s\".\r\n", file.Name());
+        ReportInputCut(file.Name(), lines);
+        return kExitFailure;
+    }
     if (!outputFile.Finish()) {
         lines.Out("Failed to write \"%s\".\r\n", output);
         lines.OutputFailure(output, outputFile.Failure());
@@ -242,13 +256,17 @@ int ConvertToText(const char* input, const char* output, bool lossless, unsigned
     // The direct path may give up after part of its text is out: it writes only where the
     // output goes through a temporary file (a file on disk, or none yet), never straight
     // into standard output, a device or a pipe.
-    if (!ReferencePathForced() && !IsStandardStream(output) && platform::IsFileOrAbsent(output)) {
-        int status = kExitFailure;
-        if (ConvertDirect(file, output, lossless, jobs, setup, lines, &status)) {
-            return status;
-        }
+    int result = kExitFailure;
+    bool converted = !ReferencePathForced() && !IsStandardStream(output) && platform::IsFileOrAbsent(output) &&
+                     ConvertDirect(file, output, lossless, jobs, setup, lines, &result);
+    if (!converted) {
+        result = ConvertReference(file, output, lossless, setup, lines);
     }
-    return ConvertReference(file, output, lossless, setup, lines);
+    // A failure met in bytes that were cut short under the tool: the reason goes with it.
+    if (result != kExitSuccess && !file.Release()) {
+        ReportInputCut(file.Name(), lines);
+    }
+    return result;
 }
 
 int RunGenText(int argc, char** argv, const char* exeFolder)

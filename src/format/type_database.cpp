@@ -131,3 +131,16 @@ void CTypeDatabase::DestroyType(CCompositeType* type)
     type->~CCompositeType();
     tFreeTypes.Release(type);
 }
+
+void CTypeDatabase::MarkSharedNames()
+{
+    for (auto& entry : types_) {
+        const CCompositeType& type = *entry.value;
+        uint32_t hash = NameHash(type.name.Data(), type.name.Length());
+        if (hash != type.nameHash) {
+            if (CCompositeType* owner = Find(hash)) {
+                owner->nameShared = true;
+            }
+        }
+    }
+}

@@ -79,6 +79,10 @@ public:
     // Opaque; carried unchanged into every table that holds the type.
     uint32_t signature = 0;
     TArray<CFieldDesc> fields;
+    // Another type of the database carries a name whose hash is this type's key, under
+    // a key of its own (set by MarkSharedNames): a text that names that type means this
+    // one.
+    bool nameShared = false;
 
 private:
     mutable TKeyIndex<uint64_t> fieldIndex_;
@@ -102,6 +106,10 @@ public:
     CCompositeType* CreateTypeIfAbsent(const char* name, uint32_t signature);
     // Destroys every type; the database is empty and can be filled again.
     void Clear();
+
+    // Marks every type whose key is the hash of the name of another type, stored under
+    // a key that is not its name's hash (nameShared).
+    void MarkSharedNames();
 
     // IndexFields for every type: done before threads share the database, whose types
     // must not change afterwards. False when an index could not be built.

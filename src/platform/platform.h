@@ -40,9 +40,12 @@ void CloseFile(FileHandle file);
 // A read-only view of the first size bytes (the whole file) of a regular file opened for
 // reading, so that its bytes are used where the system keeps them rather than copied;
 // the view stays valid after the file is closed, until UnmapFile. Null when it cannot be
-// had (size 0 among other reasons): the caller then reads the file.
+// had (size 0 among other reasons): the caller then reads the file. Should another
+// program cut the file short while the view is in use, the lost part reads as zeros
+// (instead of ending the process) and UnmapFile returns false: the bytes read were not
+// the file's. UnmapFile of a null view returns true.
 const void* MapFile(FileHandle file, uint64_t size);
-void UnmapFile(const void* view, uint64_t size);
+bool UnmapFile(const void* view, uint64_t size);
 
 // The same view with at least one zero byte after the file's last, for text read up to a
 // terminator; released with UnmapTextFile and the same size. Null where the system cannot

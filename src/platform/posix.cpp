@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace platform {
 
@@ -119,20 +120,108 @@ void CloseFile(FileHandle file)
     }
 }
 
+// ---- Mapped files cut short ----------------------------------------------------------
+
+// A mapped file that another program cuts short makes every read of the lost pages raise
+// SIGBUS. The views in use are kept here (start and end addresses, 0 when the slot is
+// free); the handler maps a page of zeros over the lost page that was read, marks the
+// view, and the read is done again and gets zeros. A fault outside every view gets the
+// signal's previous action. More views than slots are not mapped (the caller reads).
+struct CMappedView {
+    std::atomic<uintptr_t> start{0};
+    std::atomic<uintptr_t> end{0};
+    std::atomic<bool> cut{false};
+};
+constexpr int kMaxMappedViews = 16;
+static CMappedView g_mappedViews[kMaxMappedViews];
+static uintptr_t g_pageSize = 0;
+static struct sigaction g_previousBusAction;
+
+static void ReplaceLostPage(int signal, siginfo_t* info, void*)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (auto& view : g_mappedViews) {
+        uintptr_t start = view.start.load();
+        if (start == 0 || address < start || address >= view.end.load()) {
+            continue;
+        }
+        void* page = reinterpret_cast<void*>(address & ~(g_pageSize - 1));
+        if (mmap(page, g_pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            view.cut.store(true);
+            return;
+        }
+        break;
+    }
+    // Not a lost page of a view: returning with the previous action in place repeats
+    // the fault under it.
+    sigaction(signal, &g_previousBusAction, nullptr);
+}
+
+static bool InstallLostPageHandler()
+{
+    static std::once_flag once;
+    static bool installed = false;
+    std::call_once(once, [] {
+        long page = sysconf(_SC_PAGESIZE);
+        if (page <= 0) {
+            return;
+        }
+        g_pageSize = static_cast<uintptr_t>(page);
+        struct sigaction action;
+        memset(&action, 0, sizeof(action));
+        action.sa_sigaction = ReplaceLostPage;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        installed = sigaction(SIGBUS, &action, &g_previousBusAction) == 0;
+    });
+    return installed;
+}
+
 const void* MapFile(FileHandle file, uint64_t size)
 {
-    if (size == 0 || size > SIZE_MAX) {
+    if (size == 0 || size > SIZE_MAX || !InstallLostPageHandler()) {
+        return nullptr;
+    }
+    // A slot is taken by its end address first; the start makes it live.
+    CMappedView* slot = nullptr;
+    for (auto& view : g_mappedViews) {
+        uintptr_t free = 0;
+        if (view.end.compare_exchange_strong(free, 1)) {
+            slot = &view;
+            break;
+        }
+    }
+    if (slot == nullptr) {
         return nullptr;
     }
     void* view = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, static_cast<int>(file), 0);
-    return view == MAP_FAILED ? nullptr : view;
+    if (view == MAP_FAILED) {
+        slot->end.store(0);
+        return nullptr;
+    }
+    slot->cut.store(false);
+    slot->end.store(reinterpret_cast<uintptr_t>(view) + static_cast<uintptr_t>(size));
+    slot->start.store(reinterpret_cast<uintptr_t>(view));
+    return view;
 }
 
-void UnmapFile(const void* view, uint64_t size)
+bool UnmapFile(const void* view, uint64_t size)
 {
-    if (view != nullptr) {
-        munmap(const_cast<void*>(view), static_cast<size_t>(size));
+    if (view == nullptr) {
+        return true;
     }
+    bool cut = false;
+    for (auto& slot : g_mappedViews) {
+        if (slot.start.load() == reinterpret_cast<uintptr_t>(view)) {
+            slot.start.store(0);
+            cut = slot.cut.load();
+            munmap(const_cast<void*>(view), static_cast<size_t>(size));
+            slot.end.store(0);
+            return !cut;
+        }
+    }
+    munmap(const_cast<void*>(view), static_cast<size_t>(size));
+    return true;
 }
 
 static uint64_t PageSize()

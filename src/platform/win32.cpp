@@ -494,11 +494,14 @@ const void* MapFile(FileHandle file, uint64_t size)
     return view;
 }
 
-void UnmapFile(const void* view, uint64_t)
+bool UnmapFile(const void* view, uint64_t)
 {
+    // A file with a view cannot be cut short (the system refuses it while the view
+    // exists), so the bytes read were the file's.
     if (view != nullptr) {
         UnmapViewOfFile(view);
     }
+    return true;
 }
 
 static uint64_t PageSize()

@@ -655,6 +655,8 @@ const CDirectTypePlan* CDirectObjectParser::PlanFor(uint32_t typeHash)
         return nullptr;
     }
     plan->type = type;
+    // A name that another type also carries is warned of by the parser.
+    plan->usable = !type->nameShared;
     for (const CFieldDesc& field : type->fields) {
         CDirectFieldPlan* fieldPlan = plan->fields.Append();
         // The parser finds a field by the hash of the name it reads: a name that does not

@@ -253,6 +253,12 @@ CValueNode* ParseObjectHead(CParseContext& context, CValueNode* referenceNode, c
         lexer.Error("Unknown type: \"%s\".", lexer.IdentifierText().Data());
         return nullptr;
     }
+    if ((*type)->nameShared) {
+        // Another type of the library carries this name under a key of its own: which one
+        // the text meant cannot be told, and the one under the name's hash is written.
+        lexer.ChangeWarning("Type %s is stored as %u (the library holds more than one type of this name).",
+                            lexer.IdentifierText().Data(), typeHash);
+    }
     uint32_t id = 0;
     if (!ReadObjectId(lexer, lexer.NextToken(), &id)) {
         return nullptr;

@@ -18,6 +18,7 @@ CWrittenNumber WrittenNumber(const CLexer& lexer)
     if (written.isFloat) {
         written.value = lexer.NumberToDouble();
         written.place = static_cast<int64_t>(lexer.Exponent()) - static_cast<int64_t>(lexer.FractionLength());
+        written.tiny = written.value == 0.0 && (lexer.IntegerPart() != 0 || lexer.FractionDigits() != 0);
     } else {
         double magnitude = static_cast<double>(written.magnitude);
         written.value = written.negative ? -magnitude : magnitude;
@@ -66,7 +67,7 @@ double HalfUnit(const CWrittenNumber& written)
 bool IntegerKept(const CWrittenNumber& written, int64_t stored)
 {
     if (written.isFloat) {
-        if (!std::isfinite(written.value)) {
+        if (!std::isfinite(written.value) || written.tiny) {
             return false;
         }
         double difference = std::fabs(static_cast<double>(stored) - written.value);
@@ -82,14 +83,19 @@ bool IntegerKept(const CWrittenNumber& written, int64_t stored)
 
 namespace {
 
-// The distance from the float's magnitude to the next larger float.
+// The distance from the float's magnitude to the next larger float; for the largest
+// float, whose next is infinity, the distance to the one below it.
 double FloatStep(double magnitude)
 {
     float f = DoubleToFloat(std::fabs(magnitude));
     if (!std::isfinite(f)) {
         return 0.0;
     }
-    return static_cast<double>(std::nextafter(f, INFINITY)) - static_cast<double>(f);
+    float next = std::nextafter(f, INFINITY);
+    if (!std::isfinite(next)) {
+        return static_cast<double>(f) - static_cast<double>(std::nextafter(f, 0.0f));
+    }
+    return static_cast<double>(next) - static_cast<double>(f);
 }
 
 }  // namespace
@@ -102,7 +108,7 @@ bool FloatKept(const CWrittenNumber& written, float stored, double slack)
     if (std::isinf(written.value)) {
         return static_cast<double>(stored) == written.value;
     }
-    if (!std::isfinite(stored)) {
+    if (!std::isfinite(stored) || written.tiny) {
         return false;
     }
     double value = static_cast<double>(stored);

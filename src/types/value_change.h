@@ -26,6 +26,9 @@ struct CWrittenNumber {
     double value;
     // The power of ten of the last written digit ("1.50" -2, "5E3" 3, "12" 0).
     int64_t place;
+    // Digits that are not all zero in a number too small for a double ("1e-400"): the
+    // value reads 0, yet the number is not zero.
+    bool tiny;
 };
 
 // Half a unit in the last written digit ("1.50" 0.005, "5E3" 500; 0 for a float word): how

@@ -212,6 +212,43 @@ TEST(FileIo, InputFilesAreMappedWhole)
     std::filesystem::remove_all(folder);
 }
 
+TEST(FileIo, InputCutShortWhileReadIsNoticed)
+{
+    // Another program cuts the file short while its bytes are in use: reading the lost
+    // part does not end the process, it reads zeros, and the release says the bytes were
+    // not the file's. A file left alone is released as read.
+    auto folder = TempFolder("cut");
+    auto path = (folder / "data.bin").string();
+    std::string bytes(200000, 'x');
+    WriteAll(path, bytes);
+    CInputFile input;
+    ASSERT_TRUE(input.Load(path.c_str()));
+    std::error_code error;
+    std::filesystem::resize_file(path, 100, error);
+    if (error) {
+        input.Release();
+        std::filesystem::remove_all(folder);
+        GTEST_SKIP() << "a file in use cannot be cut short here: " << error.message();
+    }
+    ASSERT_EQ(input.Size(), bytes.size());
+    uint64_t kept = 0;
+    uint64_t zeros = 0;
+    for (uint64_t i = 0; i < input.Size(); ++i) {
+        kept += input.Data()[i] == 'x';
+        zeros += input.Data()[i] == 0;
+    }
+    EXPECT_GE(kept, 100u);
+    EXPECT_EQ(kept + zeros, bytes.size()) << "past the cut only zeros";
+    EXPECT_FALSE(input.Release()) << "the bytes read were not the file's";
+    EXPECT_EQ(input.Size(), 0u);
+
+    WriteAll(path, bytes);
+    ASSERT_TRUE(input.Load(path.c_str()));
+    EXPECT_EQ(input.Data()[bytes.size() - 1], 'x');
+    EXPECT_TRUE(input.Release());
+    std::filesystem::remove_all(folder);
+}
+
 TEST(FileIo, InputTextsEndInAZeroByte)
 {
     // Sizes around the page sizes the systems use: a file that fills its last page still

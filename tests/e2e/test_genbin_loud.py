@@ -192,6 +192,8 @@ WARNING_CASES = [
     (b"i", b"2147483648", b'cLoud::i: "2147483648" is stored as "-2147483648" (wrapped to 32 bits).', None),
     (b"i", b"1.9", b'cLoud::i: "1.9" is stored as "1" (only the integer part is read).', b"1"),
     (b"i", b"1e3", b'cLoud::i: "1e3" is stored as "1" (only the integer part is read).', b"1"),
+    # Not zero, though too small for a double.
+    (b"i", b"0.1e-400", b'cLoud::i: "0.1e-400" is stored as "0" (only the integer part is read).', b"0"),
     (b"s", b"40000", b'cLoud::s: "40000" is stored as "32767" (clamped to -32768..32767).', b"32767"),
     (b"b", b"-300", b'cLoud::b: "-300" is stored as "-128" (clamped to -128..127).', b"-128"),
     (b"f", b"1e39", b'cLoud::f: "1e39" is stored as "INF" (beyond float range).', b"INF"),
@@ -201,6 +203,13 @@ WARNING_CASES = [
      b"1.5"),
     (b"scale", b"12", b'cLoud::scale: "12" is stored as "10" (clamped to the field\'s range 0..10).', b"10"),
     (b"scale", b"INF", b'cLoud::scale: "INF" is stored as "10" (clamped to the field\'s range 0..10).', b"10"),
+    (b"scale", b"1e-400", b'cLoud::scale: "1e-400" is stored as "0" (rounded to the field\'s step of 0.5 from 0).',
+     b"0"),
+    # The largest floats: the float step beyond them is no step at all.
+    (b"scale", b"3.4028235e38", b'cLoud::scale: "3.4028235e38" is stored as "10" (clamped to the field\'s range '
+     b'0..10).', b"10"),
+    (b"scale", b"-3.4028235e38", b'cLoud::scale: "-3.4028235e38" is stored as "0" (clamped to the field\'s range '
+     b'0..10).', b"0"),
     (b"faction", b"PLAYER,BOGUS",
      b'cLoud::faction: "PLAYER,BOGUS" is stored as "PLAYER" (unknown flag name BOGUS dropped).', b"PLAYER"),
     (b"faction", b"X,PLAYER,Y", b'cLoud::faction: "X,PLAYER,Y" is stored as "PLAYER" (unknown flag names X, Y '
@@ -303,3 +312,30 @@ def test_genbin_serialize_failure_names_the_object(tool):
     expect_run(tool, ["genbin", "neg.txt"], 1, SERIALIZE_FAILED,
                b"(2) Error: Failed to serialize object 9 of type cItem, field cItem::Big: the value has no form in "
                b"the field's encoding.\n")
+
+
+# ---------------------------------------------------------------------------------------
+# A type name that two types of the library carry
+
+def test_genbin_type_name_of_two_types(tool):
+    # Two types named cFoo, one under the hash of its name, the other under another
+    # hash (a hand-made or damaged table). gentext names an object of either by the name
+    # alone; genbin writes the one the name hashes to, and says so, as a top-level and as
+    # an inline object. A name only one type carries is written without a word.
+    true = fx.CompositeType("cFoo", [fx.Field("x", "cInt")])
+    foreign = fx.CompositeType("cFoo", [fx.Field("x", "cInt")])
+    foreign.name_hash = 12345
+    holder = fx.CompositeType("cHolder", [fx.Field("p", "cPointer")])
+    write(tool.side("VLM.tl"), fx.type_library([foreign, true, holder]))
+    write(tool.path("in.bin"), fx.object_file([foreign], [fx.Obj(foreign, 7, {"x": 3})]))
+    expect_run(tool, ["gentext", "in.bin"], 0, wrote("in.txt"))
+    expect(read(tool.path("in.txt")) == b'cFoo 7 {\r\n\tx = "3"\r\n}\r\n', "the text names the type")
+    warning = (b"warning: Type cFoo is stored as %d (the library holds more than one type of this name).\n"
+               % true.name_hash)
+    expect_run(tool, ["genbin", "in.txt", "out.bin"], 0, wrote("out.bin"), b"(0) " + warning)
+    expect(read(tool.path("out.bin")) == fx.object_file([true], [fx.Obj(true, 7, {"x": 3})]),
+           "written as the type of the name's hash")
+    write(tool.path("inline.txt"), b'cHolder 1 {\n p = cFoo 2 { x = "4" }\n}\n')
+    expect_run(tool, ["genbin", "inline.txt"], 0, wrote("inline.bin"), b"(1) " + warning)
+    write(tool.path("one.txt"), b'cHolder 1 { p = "@2" }\n')
+    expect_run(tool, ["genbin", "one.txt"], 0, wrote("one.bin"))

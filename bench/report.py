@@ -58,6 +58,7 @@ def table(headers, rows):
 
 # Per command of the comparison: where its text is (input or output), its peer and its cat.
 LAYOUT = [("gentext", "out", "protoc --decode", "cat text"),
+          ("gentext --jobs 1", "out", "protoc --decode", "cat text"),
           ("protoc --decode", "out", None, "cat protoc text"),
           ("genbin", "in", "protoc --encode", "cat text"),
           ("protoc --encode", "in", None, "cat protoc text"),
@@ -67,14 +68,28 @@ LAYOUT = [("gentext", "out", "protoc --decode", "cat text"),
           ("I/O floor gentext", "out", None, None),
           ("I/O floor genbin", "in", None, None)]
 # Each command and the I/O floor of its direction (read the input, write the output's size).
-IO_FLOORS = (("gentext", "I/O floor gentext"), ("genbin", "I/O floor genbin"))
+IO_FLOORS = (("gentext", "I/O floor gentext"), ("gentext --jobs 1", "I/O floor gentext"),
+             ("genbin", "I/O floor genbin"))
+# Speed targets against protoc: one thread, and the default number of threads on a machine
+# of two cores or more.
+ONE_THREAD_TARGET = 10.0
+THREADS_TARGET = 15.0
+# Peak RSS against input + output, at every size of the scale section.
+RSS_TARGET = 1.0
 
 
 def ratio(a, b):
     return a / b if a is not None and b else None
 
 
-def compare_section(results, targets):
+def cores(notes):
+    for n in notes:
+        if n.startswith("machine: "):
+            return int(n.split()[1])
+    return 1
+
+
+def compare_section(results, targets, notes):
     size = next((z for (s, _, z) in results if s == "compare"), None)
     if size is None:
         return
@@ -112,21 +127,52 @@ def compare_section(results, targets):
             print("   %s takes %sx the wall time of its I/O floor (%sx its CPU time)" % (
                 label, fmt(ratio(mine["wall"], least["wall"]), "%.1f"), fmt(ratio(mine["cpu"], least["cpu"]), "%.1f")))
     print()
-    for label, _, peer, cat in (LAYOUT[0], LAYOUT[2]):
+    threads = cores(notes)
+    speed_targets = [("gentext --jobs 1", ONE_THREAD_TARGET, "gentext --jobs 1"),
+                     ("genbin", ONE_THREAD_TARGET, "genbin")]
+    if threads >= 2:
+        speed_targets.insert(1, ("gentext", THREADS_TARGET, "gentext (default: %d threads)" % threads))
+    for label, limit, name in speed_targets:
+        _, _, peer, cat = next(x for x in LAYOUT if x[0] == label)
         mine = rate.get(label, (None, None))
-        targets.append(("%s >= 10x protoc's text MB/s" % label, ratio(mine[0], rate.get(peer, (None,))[0]),
-                        ratio(mine[1], rate.get(peer, (None, None))[1]), 10.0, "%.2fx", True))
-        targets.append(("%s >= 40%% of cat's text MB/s" % label,
+        targets.append(("%s >= %gx protoc's text MB/s" % (name, limit), ratio(mine[0], rate.get(peer, (None,))[0]),
+                        ratio(mine[1], rate.get(peer, (None, None))[1]), limit, "%.2fx", True))
+        targets.append(("%s >= 40%% of cat's text MB/s" % name,
                         None if mine[0] is None or cat not in rate else 100 * mine[0] / rate[cat][0],
                         None if mine[1] is None or cat not in rate else 100 * mine[1] / rate[cat][1],
                         40.0, "%.1f%%", True))
+
+
+def ids_section(results, targets):
+    keys = [k for k in results if k[0] == "ids"]
+    if not keys:
+        return
+    print("2. 65,535 records with colliding object IDs (j * 131069) against sequential IDs")
+    print("   (gentext with a name dictionary, which indexes the IDs; genbin indexes them always)")
+    rows = []
+    for command in ("gentext", "genbin"):
+        got = {}
+        for ids in ("sequential", "colliding"):
+            v = results.get(("ids", "%s %s IDs" % (command, ids), 0))
+            got[ids] = v
+            if v is None:
+                rows.append(["%s %s IDs" % (command, ids), "failed"])
+            else:
+                rows.append(["%s %s IDs" % (command, ids), fmt(v["in"] / MB), "%.3f" % v["wall"], "%.2f" % v["cpu"],
+                             fmt(v["rss"] / MB)])
+        seq, col = got["sequential"], got["colliding"]
+        failed = seq is None or col is None
+        targets.append(("%s colliding IDs <= 2x the time of sequential IDs" % command,
+                        FAILED if failed else ratio(col["wall"], seq["wall"]),
+                        None if failed else ratio(col["cpu"], seq["cpu"]), 2.0, "%.2fx", False))
+    table(["command", "in MB", "wall s", "cpu s", "peak RSS MB"], rows)
 
 
 def game_section(results, targets):
     if ("game", "buildtlib", 0) not in results:
         return
     build, cat_all = results.get(("game", "buildtlib", 0)), results.get(("game", "cat all .bin", 0))
-    print("2. buildtlib on the synthetic game folder vs cat of all its .bin files (one cat process via xargs)")
+    print("3. buildtlib on the synthetic game folder vs cat of all its .bin files (one cat process via xargs)")
     rows = []
     for label, v in (("buildtlib", build), ("cat all .bin", cat_all)):
         if v is None:
@@ -143,7 +189,7 @@ def game_section(results, targets):
 def folder_section(results, targets):
     if not any(s == "folder" for (s, _, _) in results):
         return
-    print("3. gentext and genbin of the whole game folder: one process (default jobs, 1 job, 2 jobs)")
+    print("4. gentext and genbin of the whole game folder: one process (default jobs, 1 job, 2 jobs)")
     print("   against one process per file (a shell loop)")
     rows = []
     for command in ("gentext", "genbin"):
@@ -172,7 +218,7 @@ def scale_section(results, targets):
     sizes = sorted({z for (s, _, z) in results if s == "scale"})
     if not sizes:
         return
-    print("4. Cost per MB of binary at growing sizes (genbin converts the text of that binary back)")
+    print("5. Cost per MB of binary at growing sizes (genbin converts the text of that binary back)")
     per_mb = {}
     rows = []
     for z in sizes:
@@ -183,19 +229,37 @@ def scale_section(results, targets):
             if v is None:
                 row += ["failed" if key in results else "-", "", "", "", ""]
                 if key in results:
-                    targets.append(("%s peak RSS <= 3 x (in + out) at %d MB" % (label, z), FAILED, None, 3.0,
-                                    "%.2f", False))
+                    targets.append(("%s peak RSS <= %g x (in + out) at %d MB" % (label, RSS_TARGET, z), FAILED,
+                                    None, RSS_TARGET, "%.2f", False))
                 continue
             binary_mb = (v["in"] if label == "gentext" else v["out"]) / MB
             per_mb[(label, z)] = (v["wall"] / binary_mb, v["cpu"] / binary_mb)
             rss_ratio = v["rss"] / (v["in"] + v["out"])
             row += ["%.3f" % v["wall"], "%.1f" % (1000 * per_mb[(label, z)][0]),
                     "%.1f" % (1000 * per_mb[(label, z)][1]), fmt(v["rss"] / MB), "%.2f" % rss_ratio]
-            targets.append(("%s peak RSS <= 3 x (in + out) at %d MB" % (label, z), rss_ratio, None, 3.0, "%.2f",
-                            False))
+            # Below 16 MB the process's own few MB outweigh the data: no target there.
+            if z >= 16:
+                targets.append(("%s peak RSS <= %g x (in + out) at %d MB" % (label, RSS_TARGET, z), rss_ratio, None,
+                                RSS_TARGET, "%.2f", False))
         rows.append(row)
     table(["MB", "gentext s", "ms/MB", "cpu ms/MB", "RSS MB", "RSS/io", "genbin s", "ms/MB", "cpu ms/MB",
            "RSS MB", "RSS/io"], rows)
+    # The I/O floor of each direction at each size (read the input, write the output's
+    # size): how much of a growth per MB the machine shows on its own.
+    floor_rows = []
+    for z in sizes:
+        row = [str(z)]
+        for label, binary_side in (("I/O floor gentext", "in"), ("I/O floor genbin", "out")):
+            v = results.get(("scale", label, z))
+            if v is None:
+                row += ["-", "-"]
+                continue
+            binary_mb = v[binary_side] / MB
+            row += ["%.1f" % (1000 * v["wall"] / binary_mb), "%.1f" % (1000 * v["cpu"] / binary_mb)]
+        floor_rows.append(row)
+    if any(r[1] != "-" or r[3] != "-" for r in floor_rows):
+        print("   I/O floor per MB of binary (read the input, write an output of the converted size):")
+        table(["MB", "gentext floor ms/MB", "cpu ms/MB", "genbin floor ms/MB", "cpu ms/MB"], floor_rows)
     top = max(sizes)
     for label in ("gentext", "genbin"):
         if top > 16:
@@ -216,7 +280,8 @@ def main():
         print("  " + n)
     print()
     targets = []
-    compare_section(results, targets)
+    compare_section(results, targets, notes)
+    ids_section(results, targets)
     game_section(results, targets)
     folder_section(results, targets)
     scale_section(results, targets)

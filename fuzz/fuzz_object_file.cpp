@@ -114,8 +114,10 @@ void CheckDirectText(CDirectTextWriter& direct, const uint8_t* data, uint64_t si
     CDirectTextWriter parts(direct, true);
     directText.clear();
     bool startAgain = false;
+    // From 3 to 24 parts, on 3 threads.
+    uint64_t bytesPerPart = 1 + size * (1 + choice % 8) / 24;
     bool joined =
-        parts.WriteTextInParts(data, size, maxLength, 4096, AppendPiece, &directText, 3, 1 + choice, &startAgain);
+        parts.WriteTextInParts(data, size, maxLength, 4096, AppendPiece, &directText, 3, bytesPerPart, &startAgain);
     if (joined) {
         FUZZ_CHECK(written && directText.size() == text.Length() &&
                    std::memcmp(directText.data(), text.Data(), text.Length()) == 0);

@@ -57,15 +57,23 @@ const char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUV
 
 }  // namespace
 
-uint32_t BenchObjectId(uint64_t index)
+uint32_t BenchObjectId(uint64_t index, EBenchIds ids)
 {
     // An odd multiplier permutes the 32-bit numbers; index + 1 keeps 0 out.
-    return static_cast<uint32_t>(index + 1) * 0x9E3779B1u;
+    const uint32_t j = static_cast<uint32_t>(index + 1);
+    switch (ids) {
+    case EBenchIds::kSequential:
+        return j;
+    case EBenchIds::kColliding:
+        return j * 131069u;
+    default:
+        return j * 0x9E3779B1u;
+    }
 }
 
-void MakeBenchRecord(CRng& rng, uint64_t index, CBenchRecord& record)
+void MakeBenchRecord(CRng& rng, uint64_t index, CBenchRecord& record, EBenchIds ids)
 {
-    record.objectId = BenchObjectId(index);
+    record.objectId = BenchObjectId(index, ids);
     record.id = MixedInt(rng);
     for (float& c : record.pos) {
         c = Eighths(rng, 8000);
@@ -95,7 +103,7 @@ void MakeBenchRecord(CRng& rng, uint64_t index, CBenchRecord& record)
     } else if (refKind == 3) {
         record.ref = rng.Next32();  // an object outside the file
     } else {
-        record.ref = BenchObjectId(rng.Below(static_cast<uint32_t>(index < 0xFFFFFFFFu ? index : 0xFFFFFFFFu)));
+        record.ref = BenchObjectId(rng.Below(static_cast<uint32_t>(index < 0xFFFFFFFFu ? index : 0xFFFFFFFFu)), ids);
     }
     record.innerA = MixedInt(rng);
     record.innerB = Eighths(rng, 8000);

@@ -28,11 +28,22 @@ struct CBenchRecord {
     uint32_t valueCount = 0;
 };
 
-// The object ID of the index-th record (from 0): a bijective scramble, never 0.
-uint32_t BenchObjectId(uint64_t index);
+// How the records' object IDs are chosen.
+enum class EBenchIds {
+    kScrambled,   // a bijective scramble of the index
+    kSequential,  // 1, 2, 3, ...
+    // j * 131069 for j = 1, 2, ...: a table of 65,535 entries with 131,069 buckets that
+    // bucketed the plain key would put all of them in one chain
+    kColliding,
+};
+
+// The object ID of the index-th record (from 0), never 0 (distinct for fewer than 2^32
+// records: each scheme is a bijection of index + 1).
+uint32_t BenchObjectId(uint64_t index, EBenchIds ids = EBenchIds::kScrambled);
 // Fills record number index with values that survive the text form exactly: floats are
 // eighths with at most six significant digits, names 8 to 24 printable characters.
-void MakeBenchRecord(CRng& rng, uint64_t index, CBenchRecord& record);
+// References name earlier records by the same ID scheme.
+void MakeBenchRecord(CRng& rng, uint64_t index, CBenchRecord& record, EBenchIds ids = EBenchIds::kScrambled);
 
 // The composite types of the record, in the order an object file's table lists them:
 // cBenchRecord, then cBenchInner.

@@ -19,6 +19,7 @@ namespace {
 
 const char kUsage[] =
     "usage: vlm_benchgen records OUT.bin [--mb N | --count N] [--seed S]\n"
+    "                            [--ids scrambled|sequential|colliding]\n"
     "                            [--pb OUT.pb] [--proto OUT.proto] [--tl VLM.tl] [--txt OUT.txt]\n"
     "       vlm_benchgen game FOLDER [--files N] [--seed S]\n"
     "       vlm_benchgen selftest\n";
@@ -29,6 +30,7 @@ struct COptions {
     uint64_t count = 0;
     uint64_t seed = 1;
     uint32_t files = 3000;
+    EBenchIds ids = EBenchIds::kScrambled;
     std::string pb, proto, tl, txt;
 };
 
@@ -53,6 +55,17 @@ bool ParseOptions(int argc, char** argv, COptions& options)
             options.seed = number;
         } else if (arg == "--files" && hasValue && ParseNumber(argv[i + 1], &number) && number < 10000000) {
             options.files = static_cast<uint32_t>(number);
+        } else if (arg == "--ids" && hasValue) {
+            const std::string scheme = argv[i + 1];
+            if (scheme == "scrambled") {
+                options.ids = EBenchIds::kScrambled;
+            } else if (scheme == "sequential") {
+                options.ids = EBenchIds::kSequential;
+            } else if (scheme == "colliding") {
+                options.ids = EBenchIds::kColliding;
+            } else {
+                return false;
+            }
         } else if (arg == "--pb" && hasValue) {
             options.pb = argv[i + 1];
         } else if (arg == "--proto" && hasValue) {
@@ -113,7 +126,7 @@ int RunRecords(const COptions& options)
     bool ok = true;
     uint64_t index = 0;
     for (; options.count != 0 ? index < options.count : sink.BitPosition() < targetBits; ++index) {
-        MakeBenchRecord(rng, index, record);
+        MakeBenchRecord(rng, index, record, options.ids);
         WriteBenchObject(sink, record);
         if (pb != nullptr) {
             AppendBenchMessage(messages, record);

@@ -33,10 +33,11 @@ constexpr uint64_t kTextLimitBase = uint64_t{32} << 20;
 constexpr uint64_t kTextLimitPerInputByte = 1024;
 
 // The text is written out whenever this much of it has been generated.
-constexpr uint64_t kTextPieceSize = uint64_t{8} << 20;
+constexpr uint64_t kTextPieceSize = uint64_t{1} << 20;
 
-// A file is split over threads only into parts of at least this many bytes.
-constexpr uint64_t kMinBytesPerJob = uint64_t{256} << 10;
+// A file is split over threads into parts of about this many bytes: small enough that
+// their texts wait in memory only briefly and are written while still in the cache.
+constexpr uint64_t kBytesPerPart = uint64_t{256} << 10;
 // The most threads "--jobs" asks for that are used.
 constexpr unsigned kMaxJobs = 64;
 
@@ -188,7 +189,7 @@ bool ConvertDirect(CInputFile& file, const char* output, bool lossless, unsigned
     {
         CFileWriter outputFile(output, OutputKind::kText);
         if (writer.WriteTextInParts(data, size, maxLength, kTextPieceSize, WriteToFile, &outputFile, jobs,
-                                    kMinBytesPerJob, &startAgain)) {
+                                    kBytesPerPart, &startAgain)) {
             *status = FinishOutput(file, outputFile, output, lines);
             return true;
         }

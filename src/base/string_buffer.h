@@ -72,6 +72,23 @@ public:
     uint64_t AppendFormatV(const char* format, va_list args);
     // Appends the code point c as UTF-8 (nothing for 0 or above 0x10FFFF).
     uint64_t AppendCodePoint(int32_t c);
+    // Exchanges the texts, storage and failed state of two buffers, neither of them
+    // holding its text in inline storage (so two plain CStringBufferA always qualify).
+    void SwapStorage(CStringBufferA& other)
+    {
+        char* data = data_;
+        uint64_t capacity = capacity_;
+        uint64_t length = length_;
+        bool failed = failed_;
+        data_ = other.data_;
+        capacity_ = other.capacity_;
+        length_ = other.length_;
+        failed_ = other.failed_;
+        other.data_ = data;
+        other.capacity_ = capacity;
+        other.length_ = length;
+        other.failed_ = failed;
+    }
     // Sets the length after the caller wrote into the storage (reserved, or a shorter
     // length); writes the terminator. A failed buffer stays empty.
     void SetLength(uint64_t length)

@@ -182,7 +182,7 @@ constexpr int kSixDigitsHighestExponent = 18;
 
 // floor(m x 2^e x 10^(5 - E)) and how the rest compares with one half (-1 below, 0 equal,
 // 1 above), for a decimal exponent E within the shortcut's limits.
-uint32_t ScaleToSixDigits(uint32_t m, int e, int decimalExponent, int* restVsHalf)
+constexpr uint32_t ScaleToSixDigits(uint32_t m, int e, int decimalExponent, int* restVsHalf)
 {
     int p = 5 - decimalExponent;
     if (p >= 0 && p <= 11 && e < 0 && e > -64) {
@@ -222,6 +222,53 @@ uint32_t ScaleToSixDigits(uint32_t m, int e, int decimalExponent, int* restVsHal
     return static_cast<uint32_t>(quotient);
 }
 
+// floor(log10(2^b)) for a binary exponent b, give or take one.
+constexpr int EstimateDecimalExponent(int binaryExponent)
+{
+    return (binaryExponent * 78913) >> 18;
+}
+
+// The decimal exponent of m x 2^e: the estimate, or one off it when the scaled value
+// shows it is.
+constexpr int SixDigitExponent(uint32_t m, int e, int estimate)
+{
+    int rest = 0;
+    uint32_t scaled = ScaleToSixDigits(m, e, estimate, &rest);
+    return scaled >= 1000000u ? estimate + 1 : (scaled < 100000u ? estimate - 1 : estimate);
+}
+
+// Per biased float exponent within the shortcut's limits: the decimal exponent of the
+// smallest mantissa, and the smallest mantissa (2^24 for none) whose decimal exponent is
+// one more. A binade spans less than a decade, and the exponent grows with the mantissa.
+struct CDecimalExponents {
+    int8_t exponent[256] = {};
+    uint32_t threshold[256] = {};
+    constexpr CDecimalExponents()
+    {
+        for (int biased = 1; biased < 255; ++biased) {
+            int estimate = EstimateDecimalExponent(biased - 127);
+            if (estimate < kSixDigitsLowestExponent || estimate > kSixDigitsHighestExponent) {
+                continue;
+            }
+            int e = biased - 150;
+            int lowest = SixDigitExponent(0x800000u, e, estimate);
+            uint32_t low = 0x800000u;
+            uint32_t high = 0x1000000u;
+            while (low < high) {
+                uint32_t middle = low + (high - low) / 2;
+                if (SixDigitExponent(middle, e, estimate) > lowest) {
+                    high = middle;
+                } else {
+                    low = middle + 1;
+                }
+            }
+            exponent[biased] = static_cast<int8_t>(lowest);
+            threshold[biased] = low;
+        }
+    }
+};
+constexpr CDecimalExponents kDecimalExponents;
+
 }  // namespace
 
 size_t FormatFloatG6(char* out, float value)
@@ -229,25 +276,26 @@ size_t FormatFloatG6(char* out, float value)
     uint32_t bits = std::bit_cast<uint32_t>(value);
     uint32_t biased = (bits >> 23) & 0xFFu;
     // floor(log10(2^b)) for the value's binary exponent b, give or take one.
-    int binaryExponent = static_cast<int>(biased) - 127;
-    int decimalExponent = (binaryExponent * 78913) >> 18;
-    if (biased == 0 || biased == 0xFF || decimalExponent < kSixDigitsLowestExponent ||
-        decimalExponent > kSixDigitsHighestExponent) {
-        // Zero, subnormals, infinities, NaN and the far ends of the range.
+    int estimate = EstimateDecimalExponent(static_cast<int>(biased) - 127);
+    if (biased == 0 || biased == 0xFF || estimate < kSixDigitsLowestExponent || estimate > kSixDigitsHighestExponent) {
+        if ((bits & 0x7FFFFFFFu) == 0) {
+            // Zero, with its sign.
+            std::memcpy(out, "-0", 3);
+            bool negative = bits != 0;
+            if (!negative) {
+                std::memcpy(out, "0", 2);
+            }
+            return negative ? 2 : 1;
+        }
+        // Subnormals, infinities, NaN and the far ends of the range.
         return FormatFloatG(out, static_cast<double>(value), 6);
     }
     uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;
     int e = static_cast<int>(biased) - 150;
+    // The decimal exponent, so that the scaled value has six digits (before rounding).
+    int decimalExponent = kDecimalExponents.exponent[biased] + (m >= kDecimalExponents.threshold[biased] ? 1 : 0);
     int restVsHalf = 0;
     uint32_t scaled = ScaleToSixDigits(m, e, decimalExponent, &restVsHalf);
-    // The estimate is at most one off: six digits or the exponent moves.
-    if (scaled >= 1000000u) {
-        ++decimalExponent;
-        scaled = ScaleToSixDigits(m, e, decimalExponent, &restVsHalf);
-    } else if (scaled < 100000u) {
-        --decimalExponent;
-        scaled = ScaleToSixDigits(m, e, decimalExponent, &restVsHalf);
-    }
     // Half to even, as printf rounds the exact value.
     if (restVsHalf > 0 || (restVsHalf == 0 && (scaled & 1u) != 0)) {
         ++scaled;
@@ -261,10 +309,14 @@ size_t FormatFloatG6(char* out, float value)
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
+    // n / 100 is (n * 5243) >> 19 for n below 10000.
     char digits[8];
-    std::memcpy(digits, kPairs + 2 * (scaled / 10000), 2);
-    std::memcpy(digits + 2, kPairs + 2 * (scaled / 100 % 100), 2);
-    std::memcpy(digits + 4, kPairs + 2 * (scaled % 100), 2);
+    uint32_t high = scaled / 10000;
+    uint32_t four = scaled - 10000 * high;
+    uint32_t middle = (four * 5243u) >> 19;
+    std::memcpy(digits, kPairs + 2 * high, 2);
+    std::memcpy(digits + 2, kPairs + 2 * middle, 2);
+    std::memcpy(digits + 4, kPairs + 2 * (four - 100 * middle), 2);
     digits[6] = 0;
     digits[7] = 0;
     int count = 6;

@@ -81,7 +81,17 @@ void CBitReader::ReadString(CStringBufferA& target)
         std::memcpy(text, data_ + (position_ >> 3), length);
         position_ += 8 * length;
     } else {
+        // Eight bytes at a time from the nine that hold them, while those lie inside the
+        // block; then four, then one.
         uint64_t i = 0;
+        const uint8_t* source = data_ + (position_ >> 3);
+        uint32_t shift = static_cast<uint32_t>(position_ & 7);
+        uint64_t inBlock = size_ - (position_ >> 3);
+        for (; i + 8 <= length && i + 9 <= inBlock; i += 8) {
+            uint64_t word = LoadLittleEndian64(source + i) >> shift | uint64_t{source[i + 8]} << (64 - shift);
+            StoreLittleEndian64(reinterpret_cast<uint8_t*>(text + i), word);
+        }
+        position_ += 8 * i;
         for (; i + 4 <= length; i += 4) {
             uint32_t word = ReadBits(32);
             for (int k = 0; k < 4; ++k) {

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -20,6 +23,8 @@
 #include "format/value_node.h"
 #include "names/name_hash.h"
 #include "text/text_writer.h"
+#include "types/flag_names.h"
+#include "types/flag_type.h"
 #include "types/float_text.h"
 
 namespace {
@@ -39,43 +44,124 @@ enum ValueKind : uint8_t {
     kValueHashNumber,  // a hash as its number (no dictionary)
     kValueReference,   // an object reference as "@" and its number (no dictionary)
     kValueString,
+    kValueFlags,  // a flag type's mask, printed as its names
 };
 
 // The most text one fixed-width value takes: six floats of at most 40 bytes, commas.
 constexpr uint64_t kFixedValueRoom = 6 * kFloatTextSize + 8;
 
+// Short pieces are copied 32 bytes at a time whatever their length (one or two vector
+// moves instead of a call): every piece's source has that many readable bytes after it,
+// and the text keeps that many bytes of room past what it asks for.
+constexpr uint64_t kShortCopy = 32;
+constexpr uint64_t kSlack = 2 * kShortCopy;
+
 constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+static_assert(sizeof(kTabs) > kShortCopy);
 
 char* PutIndent(char* p, uint32_t depth)
 {
-    if (depth < sizeof(kTabs)) {
-        std::memcpy(p, kTabs, depth);
+    if (depth <= kShortCopy) {
+        std::memcpy(p, kTabs, kShortCopy);
     } else {
         std::memset(p, '\t', depth);
     }
     return p + depth;
 }
 
+// length bytes of source, which has kShortCopy readable bytes from its start.
+char* PutShort(char* p, const char* source, uint64_t length)
+{
+    if (length <= kShortCopy) {
+        std::memcpy(p, source, kShortCopy);
+    } else {
+        std::memcpy(p, source, length);
+    }
+    return p + length;
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The value's decimal digits, as std::to_chars writes them.
 char* PutUnsigned(char* p, uint32_t value)
 {
-    return std::to_chars(p, p + 12, value).ptr;
+    static constexpr uint32_t kPowers[10] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
+    // floor(log10) from the bit length, give or take one, then made exact.
+    uint32_t atLeastOne = value | 1u;
+    uint32_t guess = (static_cast<uint32_t>(std::bit_width(atLeastOne)) * 1233u) >> 12;
+    uint32_t digits = guess + (atLeastOne >= kPowers[guess] ? 1u : 0u);
+    char* end = p + digits;
+    char* q = end;
+    // Four digits at a time, then two: n / 100 is (n * 5243) >> 19 for n below 10000.
+    while (value >= 10000) {
+        uint32_t four = value % 10000;
+        value /= 10000;
+        uint32_t high = (four * 5243u) >> 19;
+        q -= 4;
+        std::memcpy(q, kDigitPairs + 2 * high, 2);
+        std::memcpy(q + 2, kDigitPairs + 2 * (four - 100 * high), 2);
+    }
+    if (value >= 100) {
+        uint32_t high = (value * 5243u) >> 19;
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * (value - 100 * high), 2);
+        value = high;
+    }
+    if (value >= 10) {
+        std::memcpy(q - 2, kDigitPairs + 2 * value, 2);
+    } else {
+        q[-1] = static_cast<char>('0' + value);
+    }
+    return end;
 }
 char* PutSigned(char* p, int32_t value)
 {
-    return std::to_chars(p, p + 12, value).ptr;
+    *p = '-';
+    uint32_t magnitude = static_cast<uint32_t>(value);
+    if (value < 0) {
+        ++p;
+        magnitude = 0u - magnitude;
+    }
+    return PutUnsigned(p, magnitude);
 }
 
 // The floats as FormatFloats prints them: the float text of each in the mode given,
 // separated by commas.
 char* PutFloats(char* p, CBitReader& reader, uint32_t count, bool lossless)
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        if (i != 0) {
-            *p++ = ',';
-        }
+    p += FormatFloatText(p, std::bit_cast<float>(reader.ReadBits(32)), lossless);
+    for (uint32_t i = 1; i < count; ++i) {
+        *p++ = ',';
         p += FormatFloatText(p, std::bit_cast<float>(reader.ReadBits(32)), lossless);
     }
     return p;
+}
+
+// The bytes a string prints as they are (the rest take escapes or need a closer look).
+bool IsPlainStringByte(unsigned char b)
+{
+    return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
+}
+
+// Whether all eight bytes from text are plain, tested together: a byte below 0x20, from
+// 0x7F, or equal to '"' or '\\' sets its top bit in the result.
+bool PlainStringBytes(const char* text)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kTops = 0x8080808080808080u;
+    uint64_t x = 0;
+    std::memcpy(&x, text, 8);
+    uint64_t below = (x - kOnes * 0x20) & ~x;  // top bit set for bytes below 0x20 (or from 0x80)
+    uint64_t high = (x + kOnes * 0x01) | x;    // top bit set for bytes from 0x7F
+    uint64_t quote = x ^ (kOnes * '"');
+    uint64_t backslash = x ^ (kOnes * '\\');
+    uint64_t isQuote = (quote - kOnes) & ~quote;
+    uint64_t isBackslash = (backslash - kOnes) & ~backslash;
+    return ((below | high | isQuote | isBackslash) & kTops) == 0;
 }
 
 }  // namespace
@@ -83,6 +169,10 @@ char* PutFloats(char* p, CBitReader& reader, uint32_t count, bool lossless)
 struct CDirectTextWriter::CValueStep {
     ValueKind kind = kValueUnresolved;
     uint8_t floats = 0;
+    // A flag type's mask width, its names, and the most text they print.
+    uint8_t flagWidth = 0;
+    const CFlagName* flagNames = nullptr;
+    uint64_t flagRoom = 0;
     const CBuiltinType* builtin = nullptr;
     uint32_t storage = 0;
     CPlan* plan = nullptr;
@@ -91,7 +181,9 @@ struct CDirectTextWriter::CValueStep {
 struct CDirectTextWriter::CFieldStep {
     const CFieldDesc* field = nullptr;
     CValueStep value;
-    // The field's name and " = " in the plan's prefixes.
+    // The field's line after its indentation, in the plan's prefixes: its name, " = ",
+    // and what opens its value ("[" and a line break for an array, "{" and a line break
+    // for a composite, the quotation mark for the others).
     uint64_t prefixOffset = 0;
     uint32_t prefixLength = 0;
 };
@@ -101,7 +193,8 @@ struct CDirectTextWriter::CPlan {
     bool built = false;
     bool usable = false;
     TArray<CFieldStep> steps;
-    // The type's name as an object's line starts with it, then each field's prefix.
+    // The type's name as an object's line starts with it, then each field's prefix, then
+    // kShortCopy zero bytes.
     CStringBufferA prefixes;
     uint64_t typeNameLength = 0;
 };
@@ -189,6 +282,17 @@ void CDirectTextWriter::ResolveValue(const CFieldDesc& field, CValueStep& value)
     value.builtin = builtin;
     value.storage = builtin->GetStorageType();
     value.kind = kValueGeneric;
+    // Flag types read their mask's bits whatever the encoding and print its names.
+    uint32_t flagWidth = 0;
+    if (builtin->FlagNames(&flagWidth) != nullptr) {
+        value.kind = kValueFlags;
+        value.flagWidth = static_cast<uint8_t>(flagWidth);
+        value.flagNames = builtin->FlagNames(&flagWidth)->Names();
+        for (const CFlagName* entry = value.flagNames; entry->name != nullptr; ++entry) {
+            value.flagRoom += std::strlen(entry->name) + 1;
+        }
+        return;
+    }
     // The fixed-width kinds' own writers stand in for the type's read and text only
     // where they are the same: storage of the type's own, and the encodings named.
     CValueNode probe;
@@ -280,9 +384,22 @@ bool CDirectTextWriter::BuildPlan(CPlan& plan)
         ResolveValue(field, step.value);
         step.prefixOffset = plan.prefixes.Length();
         WriteFieldName(field, plan.prefixes);
+        if (field.IsArray()) {
+            plan.prefixes.Append("[\r\n", 3);
+        } else if (step.value.kind == kValueComposite) {
+            plan.prefixes.Append("{\r\n", 3);
+        } else {
+            plan.prefixes.AppendChar('"');
+        }
         step.prefixLength = static_cast<uint32_t>(plan.prefixes.Length() - step.prefixOffset);
         plan.steps.Append(step);
     }
+    // Room for copying the last prefix kShortCopy bytes at a time.
+    uint64_t length = plan.prefixes.Length();
+    if (plan.prefixes.Failed() || !plan.prefixes.Reserve(length + kShortCopy + 1)) {
+        return false;
+    }
+    std::memset(plan.prefixes.Data() + length, 0, kShortCopy + 1);
     return true;
 }
 
@@ -295,19 +412,46 @@ bool CDirectTextWriter::TakeNode()
     return true;
 }
 
-char* CDirectTextWriter::Room(uint64_t n)
+// The text is written through a cursor into out_'s storage; out_'s length is brought up
+// to it (Sync) before out_ itself is appended to or handed over, and the cursor reloaded
+// after (Reload).
+inline char* CDirectTextWriter::Room(uint64_t n)
 {
-    if (out_.Capacity() - out_.Length() <= n && !out_.Reserve(out_.Length() + n + 1)) {
+    if (static_cast<uint64_t>(limit_ - cursor_) <= n && !Grow(n)) {
         return nullptr;
     }
-    return out_.Data() + out_.Length();
+    return cursor_;
+}
+
+bool CDirectTextWriter::Grow(uint64_t n)
+{
+    Sync();
+    bool grown = out_.Reserve(out_.Length() + n + kSlack + 1);
+    Reload();
+    return grown && static_cast<uint64_t>(limit_ - cursor_) >= n;
+}
+
+void CDirectTextWriter::Sync()
+{
+    out_.SetLength(static_cast<uint64_t>(cursor_ - out_.Data()));
+}
+
+void CDirectTextWriter::Reload()
+{
+    // At least kSlack bytes (and the terminator) stay free past the limit; a buffer too
+    // small for that has its limit at the cursor, so that any request grows it.
+    cursor_ = out_.Data() + out_.Length();
+    uint64_t free = out_.Capacity() - out_.Length();
+    limit_ = free > kSlack + 1 ? cursor_ + (free - kSlack - 1) : cursor_;
 }
 
 void CDirectTextWriter::Flush()
 {
+    Sync();
     sink_(sinkContext_, out_.Data(), out_.Length());
     taken_ += out_.Length();
     out_.Clear(false);
+    Reload();
 }
 
 bool CDirectTextWriter::CloseLine(uint32_t depth, char bracket)
@@ -320,13 +464,8 @@ bool CDirectTextWriter::CloseLine(uint32_t depth, char bracket)
     p[0] = bracket;
     p[1] = '\r';
     p[2] = '\n';
-    Commit(p + 3);
+    cursor_ = p + 3;
     return true;
-}
-
-void CDirectTextWriter::Commit(char* end)
-{
-    out_.SetLength(static_cast<uint64_t>(end - out_.Data()));
 }
 
 bool CDirectTextWriter::GenericValue(const CValueStep& value, const CFieldDesc& field, uint32_t nameHash, bool text)
@@ -349,16 +488,52 @@ bool CDirectTextWriter::GenericValue(const CValueStep& value, const CFieldDesc& 
     if (!printed || valueText_.Failed() || comment_.Failed()) {
         return Fail(Failure::kInvalid);
     }
+    Sync();
     out_.Append(valueText_.Data(), valueText_.Length());
     out_.AppendChar('"');
     WriteComment(comment_.Data(), out_);
     out_.Append("\r\n", 2);
+    Reload();
+    return true;
+}
+
+bool CDirectTextWriter::PutString(const char* text, uint64_t length)
+{
+    // The plain bytes up to the first that may need an escape go as they are; from that
+    // one on, the string goes through the escaping of the reference path.
+    uint64_t plain = 0;
+    while (plain + 8 <= length && PlainStringBytes(text + plain)) {
+        plain += 8;
+    }
+    while (plain < length && IsPlainStringByte(static_cast<unsigned char>(text[plain]))) {
+        ++plain;
+    }
+    char* p = Room(length + 3);
+    if (p == nullptr) {
+        return Fail(Failure::kInvalid);
+    }
+    std::memcpy(p, text, plain);
+    cursor_ = p + plain;
+    if (plain < length) {
+        Sync();
+        AppendEscapedString(out_, text + plain, length - plain);
+        Reload();
+        p = Room(3);
+        if (p == nullptr) {
+            return Fail(Failure::kInvalid);
+        }
+    } else {
+        p = cursor_;
+    }
+    std::memcpy(p, "\"\r\n", 4);
+    cursor_ = p + 3;
     return true;
 }
 
 // One built-in value; its line's indentation and prefix are written (when printing).
 template <bool kText>
-bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, uint32_t nameHash)
+__attribute__((always_inline)) inline bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field,
+                                                                  uint32_t nameHash)
 {
     if (!TakeNode()) {
         return Fail(Failure::kInvalid);
@@ -379,8 +554,37 @@ bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, 
             return Fail(Failure::kInvalid);
         }
         if constexpr (kText) {
-            AppendEscapedString(out_, string_.Data(), string_.Length());
-            out_.Append("\"\r\n", 3);
+            return PutString(string_.Data(), string_.Length());
+        }
+        return true;
+    }
+    case kValueFlags: {
+        uint32_t mask = reader.ReadBits(value.flagWidth);
+        if (reader.Failed()) {
+            return Fail(Failure::kInvalid);
+        }
+        if constexpr (kText) {
+            // The names whose bits are all set, unless earlier names printed them all,
+            // joined by commas.
+            p = Room(value.flagRoom + 3);
+            if (p == nullptr) {
+                return Fail(Failure::kInvalid);
+            }
+            uint32_t printed = 0;
+            bool first = true;
+            for (const CFlagName* entry = value.flagNames; entry->name != nullptr; ++entry) {
+                if ((mask & entry->bits) == entry->bits && (printed & entry->bits) != entry->bits) {
+                    *p = ',';
+                    p += first ? 0 : 1;
+                    first = false;
+                    uint64_t length = std::strlen(entry->name);
+                    std::memcpy(p, entry->name, length);
+                    p += length;
+                    printed |= entry->bits;
+                }
+            }
+            std::memcpy(p, "\"\r\n", 4);
+            cursor_ = p + 3;
         }
         return true;
     }
@@ -397,7 +601,7 @@ bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, 
     case kValueBool: {
         uint32_t bit = reader.ReadBits(1);
         if constexpr (kText) {
-            std::memcpy(p, bit != 0 ? "true" : "false", bit != 0 ? 4 : 5);
+            std::memcpy(p, bit != 0 ? "true" : "false", 5);
             p += bit != 0 ? 4 : 5;
         }
         break;
@@ -440,9 +644,8 @@ bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, 
     case kValueReference: {
         uint32_t word = reader.ReadBits(32);
         if constexpr (kText) {
-            if (value.kind == kValueReference) {
-                *p++ = '@';
-            }
+            *p = '@';
+            p += value.kind == kValueReference ? 1 : 0;
             p = PutUnsigned(p, word);
         }
         break;
@@ -455,28 +658,25 @@ bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field, 
     }
     if constexpr (kText) {
         if (value.kind == kValueReference) {
-            static constexpr char kExternal[] = "\" //External object\r\n";
-            std::memcpy(p, kExternal, sizeof(kExternal) - 1);
-            p += sizeof(kExternal) - 1;
+            // Padded for the short copy.
+            static constexpr char kExternal[kShortCopy + 1] = "\" //External object\r\n";
+            p = PutShort(p, kExternal, 21);
         } else {
-            std::memcpy(p, "\"\r\n", 3);
+            std::memcpy(p, "\"\r\n", 4);
             p += 3;
         }
-        Commit(p);
+        cursor_ = p;
     }
     return true;
 }
 
-// A composite value after its field line's prefix: "{", its fields one level deeper,
-// "}" at depth.
+// A composite value after its field line (which opened it): its fields one level
+// deeper, "}" at depth.
 template <bool kText>
 bool CDirectTextWriter::CompositeValue(CPlan* plan, uint32_t depth)
 {
     if (plan == nullptr || !TakeNode()) {
         return Fail(Failure::kInvalid);
-    }
-    if constexpr (kText) {
-        out_.Append("{\r\n", 3);
     }
     if (!Fields<kText>(*Built(plan), depth + 1)) {
         return false;
@@ -494,9 +694,6 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
     uint32_t count = reader.ReadVarUInt();
     if (reader.Failed() || !TakeNode()) {
         return Fail(Failure::kInvalid);
-    }
-    if constexpr (kText) {
-        out_.Append("[\r\n", 3);
     }
     const CValueStep& value = step.value;
     const CFieldDesc& field = *step.field;
@@ -518,11 +715,13 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
         if (value.kind == kValueComposite) {
             // Composite elements' braces stand at the field line's own depth.
             if constexpr (kText) {
-                char* p = Room(depth);
+                char* p = Room(depth + 3);
                 if (p == nullptr) {
                     return Fail(Failure::kInvalid);
                 }
-                Commit(PutIndent(p, depth));
+                p = PutIndent(p, depth);
+                std::memcpy(p, "{\r\n", 4);
+                cursor_ = p + 3;
             }
             if (!CompositeValue<kText>(value.plan, depth)) {
                 return false;
@@ -537,7 +736,7 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
             }
             p = PutIndent(p, depth + 1);
             *p++ = '"';
-            Commit(p);
+            cursor_ = p;
         }
         if (!Value<kText>(value, field, 0)) {
             return false;
@@ -564,17 +763,12 @@ bool CDirectTextWriter::Fields(CPlan& plan, uint32_t depth)
             if (TooLong()) {
                 return Fail(Failure::kInvalid);
             }
-            char* p = Room(depth + step.prefixLength + 1);
+            char* p = Room(depth + step.prefixLength);
             if (p == nullptr) {
                 return Fail(Failure::kInvalid);
             }
             p = PutIndent(p, depth);
-            std::memcpy(p, plan.prefixes.Data() + step.prefixOffset, step.prefixLength);
-            p += step.prefixLength;
-            if (!step.field->IsArray() && step.value.kind != kValueComposite) {
-                *p++ = '"';
-            }
-            Commit(p);
+            cursor_ = PutShort(p, plan.prefixes.Data() + step.prefixOffset, step.prefixLength);
         }
         bool read;
         if (step.field->IsArray()) {
@@ -616,8 +810,27 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
             if (TooLong()) {
                 return Fail(Failure::kInvalid);
             }
-            out_.Append(plan->prefixes.Data(), plan->typeNameLength);
-            WriteObjectHeaderAfterName(objectId, out_);
+            // (A plan left unbuilt has no type name to print.)
+            if (!plan->usable) {
+                return Fail(Failure::kUnsupported);
+            }
+            if (namesInstalled_) {
+                Sync();
+                out_.Append(plan->prefixes.Data(), plan->typeNameLength);
+                WriteObjectHeaderAfterName(objectId, out_);
+                Reload();
+            } else {
+                // The type's name, the ID, the opening brace.
+                char* p = Room(plan->typeNameLength + 16);
+                if (p == nullptr) {
+                    return Fail(Failure::kInvalid);
+                }
+                p = PutShort(p, plan->prefixes.Data(), plan->typeNameLength);
+                *p++ = ' ';
+                p = PutUnsigned(p, objectId);
+                std::memcpy(p, " {\r\n", 4);
+                cursor_ = p + 4;
+            }
         } else {
             if (found != nullptr && !found->Append(uint64_t{objectId} << 32 | typeHash)) {
                 return Fail(Failure::kInvalid);
@@ -627,11 +840,16 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
             return false;
         }
         if constexpr (kText) {
-            out_.Append("}\r\n", 3);
+            char* p = Room(3);
+            if (p == nullptr) {
+                return Fail(Failure::kInvalid);
+            }
+            std::memcpy(p, "}\r\n", 4);
+            cursor_ = p + 3;
             if (TooLong()) {
                 return Fail(Failure::kInvalid);
             }
-            if (sink_ != nullptr && out_.Length() >= pieceSize_) {
+            if (sink_ != nullptr && Length() >= pieceSize_) {
                 Flush();
             }
         }
@@ -659,6 +877,10 @@ constexpr uint64_t kNodesToTrustAStart = 1u << 20;
 // how many places that begin with a known type hash are tried at most.
 constexpr uint64_t kStartSearchBits = uint64_t{8} << 16;
 constexpr uint64_t kStartsToTry = 64;
+// The first storage of a part's text that is kept whole.
+constexpr uint64_t kKeptTextStart = uint64_t{1} << 20;
+// Each thread may print this many parts ahead of the one the sink is waiting for.
+constexpr uint64_t kPartsAheadPerThread = 2;
 
 }  // namespace
 
@@ -674,14 +896,15 @@ bool CDirectTextWriter::WriteRange(const uint8_t* data, uint64_t size, uint64_t 
     losslessFloats_ = LosslessFloatText();
     taken_ = 0;
     out_.Clear(out_.Failed());  // a buffer that failed a pass before starts afresh
-    if (sink != nullptr) {
-        out_.Reserve(pieceSize + (pieceSize >> 3));
-    }
+    // The text goes out whenever a piece is full; a part kept whole starts smaller.
+    out_.Reserve(sink != nullptr ? pieceSize + (pieceSize >> 3) : kKeptTextStart);
+    Reload();
     // The objects are printed one at a time; the text goes out whenever a piece is full.
     pieceSize_ = pieceSize;
     sink_ = sink;
     sinkContext_ = context;
     bool written = Objects<true>(data, size, start, end, UINT64_MAX, NodeBudgetFor(size), nullptr);
+    Sync();
     if (written && sink != nullptr) {
         Flush();
     }
@@ -712,20 +935,20 @@ uint64_t CDirectTextWriter::FindObjectStart(const uint8_t* data, uint64_t size, 
 }
 
 bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize,
-                                         TextSink sink, void* context, unsigned jobs, uint64_t minBytesPerJob,
+                                         TextSink sink, void* context, unsigned jobs, uint64_t bytesPerPart,
                                          bool* startAgain)
 {
     *startAgain = false;
-    uint64_t parts = size / (minBytesPerJob == 0 ? 1 : minBytesPerJob);
-    parts = parts < jobs ? parts : jobs;
+    uint64_t threadsWanted = jobs == 0 ? 1 : jobs;
+    uint64_t wanted = threadsWanted < 2 ? 1 : size / (bytesPerPart == 0 ? 1 : bytesPerPart);
     // The parts' starts in bits, then the end; a part whose start is not found joins the
     // part before it.
     TArray<uint64_t> starts;
     if (!starts.Append(0)) {
         return WriteText(data, size, maxLength, pieceSize, sink, context);
     }
-    for (uint64_t k = 1; k < parts; ++k) {
-        uint64_t from = size * k / parts * 8;
+    for (uint64_t k = 1; k < wanted; ++k) {
+        uint64_t from = size * k / wanted * 8;
         uint64_t start =
             from > starts[starts.Count() - 1] ? FindObjectStart(data, size, from, from + kStartSearchBits) : UINT64_MAX;
         if (start != UINT64_MAX) {
@@ -733,72 +956,128 @@ bool CDirectTextWriter::WriteTextInParts(const uint8_t* data, uint64_t size, uin
         }
     }
     // Without the memory to print in parts, the data is printed in one pass.
-    TArray<CDirectTextWriter*> writers;
-    TArray<uint8_t> written;
-    TArray<std::thread*> threads;
-    if (starts.Count() < 2 || !starts.Append(UINT64_MAX) || !writers.Reserve(starts.Count() - 2) ||
-        !written.Resize(starts.Count() - 2) || !threads.Reserve(starts.Count() - 2)) {
+    const uint64_t count = starts.Count();
+    if (count < 2 || !starts.Append(UINT64_MAX)) {
         return WriteText(data, size, maxLength, pieceSize, sink, context);
     }
-    uint64_t helpers = starts.Count() - 2;
-    for (uint64_t i = 0; i < helpers; ++i) {
-        CDirectTextWriter* helper = new (std::nothrow) CDirectTextWriter(*this, true);
-        if (helper == nullptr) {
-            for (CDirectTextWriter* made : writers) {
-                delete made;
-            }
-            return WriteText(data, size, maxLength, pieceSize, sink, context);
-        }
-        writers.Append(helper);
-    }
-    // Each helper prints its part into its own text on a thread of its own (or, when no
-    // thread can be had, here once the first part is printed), asking for names and
-    // printing floats as this thread does.
+
+    // Threads take the parts in order, each printing into the part's own text, while
+    // this thread hands the texts to the sink in order; a part is taken only while fewer
+    // than window parts wait ahead of the one being handed over, and a part handed over
+    // passes its storage on to the part window places after it.
+    struct CPart {
+        CStringBufferA text;
+        uint64_t nodes = 0;
+        Failure failure = Failure::kNone;
+        bool done = false;
+        bool ok = false;
+    };
+    std::unique_ptr<CPart[]> parts(new (std::nothrow) CPart[count]);
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t next = 0;
+    uint64_t handed = 0;
+    bool stop = false;
+    const uint64_t threadCount = std::min<uint64_t>(threadsWanted, count);
+    const uint64_t window = kPartsAheadPerThread * threadCount;
+    // The threads ask for names and print floats as this thread does.
     const CNameLookup names = CurrentNameLookup();
     const bool lossless = LosslessFloatText();
-    auto run = [&](uint64_t i) {
+    auto work = [&](CDirectTextWriter* writer) {
         CNameLookupScope namesScope(names);
         CFloatTextModeScope floatMode(lossless);
-        written[i] =
-            writers[i]->WriteRange(data, size, starts[i + 1], starts[i + 2], maxLength, UINT64_MAX, nullptr, nullptr)
-                ? 1
-                : 0;
+        for (;;) {
+            uint64_t index = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stop || next >= count || next < handed + window; });
+                if (stop || next >= count) {
+                    return;
+                }
+                index = next++;
+            }
+            CPart& part = parts[index];
+            writer->out_.SwapStorage(part.text);
+            bool ok = writer->WriteRange(data, size, starts[index], starts[index + 1], maxLength, UINT64_MAX, nullptr,
+                                         nullptr);
+            writer->out_.SwapStorage(part.text);
+            std::lock_guard<std::mutex> lock(mutex);
+            part.done = true;
+            part.ok = ok;
+            part.failure = writer->failure_;
+            part.nodes = writer->nodeBudget_ - writer->nodesLeft_;
+            stop = stop || !ok;
+            changed.notify_all();
+        }
     };
-    for (uint64_t i = 0; i < helpers; ++i) {
+    TArray<CDirectTextWriter*> writers;
+    TArray<std::thread*> threads;
+    if (parts == nullptr || !writers.Reserve(threadCount) || !threads.Reserve(threadCount)) {
+        return WriteText(data, size, maxLength, pieceSize, sink, context);
+    }
+    for (uint64_t i = 0; i < threadCount; ++i) {
+        CDirectTextWriter* writer = new (std::nothrow) CDirectTextWriter(*this, true);
         std::thread* thread = nullptr;
         try {
-            thread = new (std::nothrow) std::thread(run, i);
+            thread = writer != nullptr ? new (std::nothrow) std::thread(work, writer) : nullptr;
         } catch (const std::system_error&) {
             thread = nullptr;
         }
+        if (thread == nullptr) {
+            delete writer;
+            break;
+        }
+        writers.Append(writer);
         threads.Append(thread);
     }
-    bool first = WriteRange(data, size, 0, starts[1], maxLength, pieceSize, sink, context);
-    bool complete = first;
-    uint64_t nodes = nodeBudget_ - nodesLeft_;
-    uint64_t length = taken_;
-    for (uint64_t i = 0; i < helpers; ++i) {
-        if (threads[i] != nullptr) {
-            threads[i]->join();
-            delete threads[i];
-        } else {
-            run(i);
-        }
-        const CDirectTextWriter& helper = *writers[i];
-        complete = complete && written[i] != 0;
-        nodes += helper.nodeBudget_ - helper.nodesLeft_;
-        length += helper.out_.Length();
+    if (threads.Count() == 0) {
+        return WriteText(data, size, maxLength, pieceSize, sink, context);
     }
+
     // One pass over the whole data would have had one node budget and one text limit.
-    complete = complete && nodes <= NodeBudgetFor(size) && length <= maxLength;
-    for (uint64_t i = 0; i < helpers; ++i) {
-        if (complete) {
-            sink(context, writers[i]->out_.Data(), writers[i]->out_.Length());
+    bool complete = true;
+    uint64_t nodes = 0;
+    uint64_t length = 0;
+    for (uint64_t i = 0; i < count && complete; ++i) {
+        CPart& part = parts[i];
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return part.done || (stop && i >= next); });
         }
+        nodes += part.nodes;
+        length += part.text.Length();
+        complete = part.done && part.ok && nodes <= NodeBudgetFor(size) && length <= maxLength;
+        if (complete) {
+            sink(context, part.text.Data(), part.text.Length());
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (complete && i + window < count) {
+            parts[i + window].text.SwapStorage(part.text);
+        }
+        part.text.Clear(true);
+        handed = i + 1;
+        stop = stop || !complete;
+        changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        changed.notify_all();
+    }
+    for (uint64_t i = 0; i < threads.Count(); ++i) {
+        threads[i]->join();
+        delete threads[i];
         delete writers[i];
     }
+    if (complete) {
+        return true;
+    }
     // Only the first part starts where the data starts: its own failure is the data's
-    // (unless it did not end where the second began); any other part's may be the split's.
-    *startAgain = !complete && (first || failure_ == Failure::kMisplaced);
-    return complete;
+    // (unless it did not end where the second began); any other part's, and a total past
+    // the limits, may be the split's, which one pass decides.
+    const CPart& first = parts[0];
+    bool dataFailed = first.done && !first.ok && first.failure != Failure::kMisplaced;
+    failure_ = dataFailed ? first.failure : Failure::kMisplaced;
+    *startAgain = !dataFailed;
+    return false;
 }

@@ -57,15 +57,16 @@ public:
     // text would pass maxLength bytes.
     bool WriteText(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize, TextSink sink,
                    void* context);
-    // WriteText with up to jobs threads, each printing a part of the data of at least
-    // minBytesPerJob bytes: the parts start where a scan finds objects that read well one
-    // after another, and each part must end exactly where the next begins. The parts'
-    // texts are handed to the sink in order (the first as it is printed, the others
-    // once whole). True when the text is complete. False when it is not: *startAgain then
-    // tells whether that was for the split alone (the text handed over must be dropped
-    // and the data printed by WriteText afresh) or the data, as WriteText would have found.
+    // WriteText with up to jobs threads, which print the data in parts of about
+    // bytesPerPart bytes: the parts start where a scan finds objects that read well one
+    // after another, and each part must end exactly where the next begins. The threads
+    // take the parts in order, a few ahead of the one the sink waits for, and the parts'
+    // texts are handed to the sink in order from this thread. True when the text is
+    // complete. False when it is not: *startAgain then tells whether that was for the
+    // split alone (the text handed over must be dropped and the data printed by WriteText
+    // afresh) or the data, as WriteText would have found.
     bool WriteTextInParts(const uint8_t* data, uint64_t size, uint64_t maxLength, uint64_t pieceSize, TextSink sink,
-                          void* context, unsigned jobs, uint64_t minBytesPerJob, bool* startAgain);
+                          void* context, unsigned jobs, uint64_t bytesPerPart, bool* startAgain);
     Failure LastFailure() const { return failure_; }
 
     struct CPlan;
@@ -101,16 +102,24 @@ private:
     void ResolveValue(const CFieldDesc& field, CValueStep& value);
     bool TakeNode();
     bool Fail(Failure failure);
-    // Room for n more bytes of text (and a terminator) at the end of the text; null when
-    // the text cannot grow.
+    // The cursor where the text goes on, with room for n more bytes (and a few dozen
+    // more, which short copies may write over before the cursor moves past them); null
+    // when the text cannot grow.
     char* Room(uint64_t n);
-    void Commit(char* end);
+    bool Grow(uint64_t n);
+    // out_'s length set to the cursor's place; the cursor set to out_'s end.
+    void Sync();
+    void Reload();
+    uint64_t Length() const { return static_cast<uint64_t>(cursor_ - out_.Data()); }
     // A line of depth tabs and the closing bracket; false (failed) when it cannot be held.
     bool CloseLine(uint32_t depth, char bracket);
+    // A string's escaped text, the closing quotation mark and the line break; false
+    // (failed) when it cannot be held.
+    bool PutString(const char* text, uint64_t length);
     // Hands the text so far to the sink and empties it.
     void Flush();
     // Also when the text could not be held: the pass then stops as for a text too long.
-    bool TooLong() const { return taken_ + out_.Length() > maxLength_ || out_.Failed(); }
+    bool TooLong() const { return taken_ + Length() > maxLength_ || out_.Failed(); }
 
     const CTypeDatabase& database_;
     const CBuiltinTypeMap& builtinTypes_;
@@ -126,6 +135,9 @@ private:
     // The node budget of the last pass, and what it left.
     uint64_t nodeBudget_ = 0;
     CStringBufferA out_;
+    // Where the text goes on in out_'s storage, and how far it may go before it grows.
+    char* cursor_ = nullptr;
+    char* limit_ = nullptr;
     uint64_t taken_ = 0;
     uint64_t maxLength_ = UINT64_MAX;
     uint64_t pieceSize_ = UINT64_MAX;

@@ -119,6 +119,7 @@ TEST(FormatFloatG6, AgreesWithTheGeneralFormOverASampleOfPatterns)
     for (uint64_t pattern = 0; pattern <= 0xFFFFFFFFu; pattern += 4099) {
         patterns.push_back(static_cast<uint32_t>(pattern));
     }
+    patterns.push_back(0x80000000u);  // negative zero
     for (int exponent = -45; exponent <= 38; ++exponent) {
         for (double mantissa : {1.0, 9.999995, 9.999985, 1.000005, 1.234565, 5.0, 9.5}) {
             float near = static_cast<float>(mantissa * std::pow(10.0, exponent));

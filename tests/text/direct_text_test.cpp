@@ -312,15 +312,22 @@ TEST(DirectText, PartsOnThreadsJoinIntoTheWholeText)
     std::vector<uint8_t> data = ManyObjects(400);
     std::string reference;
     ASSERT_TRUE(ReferenceText(types.database, data, &reference));
-    for (unsigned jobs : {1u, 2u, 3u, 8u}) {
+    // As many parts as threads, and many more (taken a few at a time ahead of the one
+    // handed over, their storage passed on).
+    struct Split {
+        unsigned jobs;
+        uint64_t bytesPerPart;
+    };
+    const Split splits[] = {{1, 64}, {2, 64}, {3, 64}, {8, 64}, {2, data.size() / 2}, {3, data.size() / 3}};
+    for (const Split& split : splits) {
         CDirectTextWriter writer(types.database, Builtins());
         Pieces pieces;
         bool startAgain = true;
-        ASSERT_TRUE(writer.WriteTextInParts(data.data(), data.size(), UINT64_MAX, 256, Pieces::Take, &pieces, jobs, 64,
-                                            &startAgain))
-            << jobs;
+        ASSERT_TRUE(writer.WriteTextInParts(data.data(), data.size(), UINT64_MAX, 256, Pieces::Take, &pieces,
+                                            split.jobs, split.bytesPerPart, &startAgain))
+            << split.jobs << " " << split.bytesPerPart;
         EXPECT_FALSE(startAgain);
-        EXPECT_EQ(pieces.text, reference) << jobs;
+        EXPECT_EQ(pieces.text, reference) << split.jobs << " " << split.bytesPerPart;
     }
     // The text limit and the node budget hold for the parts together, as for one pass.
     CDirectTextWriter writer(types.database, Builtins());

@@ -131,9 +131,10 @@ void CheckQuantisedFloats(const CBuiltinType& type, const CFieldDesc& field, con
     int changed = -1;
     for (int i = 0; i < count && changed < 0; ++i) {
         float component = stored.F32(i);
-        // The packed form keeps 15 bits of the mantissa: its step is its precision.
-        double slack = limits[i].packed ? std::ldexp(std::fabs(component), -14) : 0.0;
-        if (!FloatKept(written[i], component, slack)) {
+        // The packed form keeps 15 bits of the mantissa; a component it stores a step away
+        // from what the text wrote is a change like any other (a text printed to six
+        // digits can cut to the step below the one it was printed from).
+        if (!FloatKept(written[i], component, 0.0)) {
             changed = i;
         }
     }

@@ -203,7 +203,10 @@ TEST(ValueChange, WhatTheTypesReport)
         {"cVector2", "1,1e-46", Field(), "1,0 (beyond float range)"},
         {"cVector3", "0.05,1,10", Field(5), "0.1,1,10.000001 (clamped to the field's range 0.1..10)"},
         {"cVector3", "0.25,1,10", Field(5), "0.3,1,10.000001 (rounded to the field's step of 0.1 from 0.1)"},
-        {"cVector3", "1,2,3.14159", Field(8), ""},
+        // The packed form keeps 15 bits of the mantissa: a component cut by more than its
+        // written precision is a change; what the form holds reads back as it is.
+        {"cVector3", "1,2,3.14159", Field(8), "1,2,3.141544 (cut to the packed form's precision)"},
+        {"cVector3", "1,2,3.141544", Field(8), ""},
         {"cQuat", "NAN,0,0,1", Field(7), "-1,0.0019569397,0.0019569397,1 (not a number has no quantised form)"},
         {"cGameObjectHnd", "1 -2", Field(), ""},
         {"cBeaconFaction", "player, NOPE", Field(), "PLAYER (unknown flag name NOPE dropped)"},

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "file_support.h"
 
 namespace {
 
@@ -19,25 +20,6 @@ std::filesystem::path TempFolder(const char* name)
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
-}
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-// The path as UTF-8 bytes, whatever the system's narrow code page is.
-std::string Utf8(const std::filesystem::path& path)
-{
-    std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 int CountEntries(const std::filesystem::path& folder)

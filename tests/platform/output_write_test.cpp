@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "file_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,18 +22,6 @@ fs::path TempFolder(const char* name)
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
 }
 
 int CountEntries(const fs::path& folder)

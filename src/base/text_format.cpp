@@ -237,13 +237,25 @@ constexpr int SixDigitExponent(uint32_t m, int e, int estimate)
     return scaled >= 1000000u ? estimate + 1 : (scaled < 100000u ? estimate - 1 : estimate);
 }
 
-// Per biased float exponent within the shortcut's limits: the decimal exponent of the
-// smallest mantissa, and the smallest mantissa (2^24 for none) whose decimal exponent is
-// one more. A binade spans less than a decade, and the exponent grows with the mantissa.
-struct CDecimalExponents {
-    int8_t exponent[256] = {};
-    uint32_t threshold[256] = {};
-    constexpr CDecimalExponents()
+// Per biased float exponent: how the six digits are found (none: zero, subnormals,
+// infinities, NaN and the far ends of the range, which take the general form), the
+// decimal exponent of the smallest mantissa, and the smallest mantissa (2^24 for none)
+// whose decimal exponent is one more. A binade spans less than a decade, and the exponent
+// grows with the mantissa.
+enum BinadeWay : uint8_t {
+    kBinadeGeneral,
+    // Fraction bits and m x 10^(5 - E) below 2^64 for either exponent: one product.
+    kBinadeProduct,
+    kBinadeScaled,
+};
+struct CBinade {
+    uint32_t threshold = 0;
+    int8_t exponent = 0;
+    BinadeWay way = kBinadeGeneral;
+};
+struct CBinades {
+    CBinade binade[256] = {};
+    constexpr CBinades()
     {
         for (int biased = 1; biased < 255; ++biased) {
             int estimate = EstimateDecimalExponent(biased - 127);
@@ -262,22 +274,113 @@ struct CDecimalExponents {
                     low = middle + 1;
                 }
             }
-            exponent[biased] = static_cast<int8_t>(lowest);
-            threshold[biased] = low;
+            CBinade& entry = binade[biased];
+            entry.exponent = static_cast<int8_t>(lowest);
+            entry.threshold = low;
+            // 5 - E from 0 to 11 for both exponents, and a shift of 1 to 63 bits.
+            bool product = lowest <= 4 && lowest >= -6 && e < 0 && e > -64;
+            entry.way = product ? kBinadeProduct : kBinadeScaled;
         }
     }
 };
-constexpr CDecimalExponents kDecimalExponents;
+constexpr CBinades kBinades;
 
-}  // namespace
-
-size_t FormatFloatG6(char* out, float value)
+// The text of a six-digit value (100000 to 999999) times 10^(decimalExponent - 5), with
+// sign, in the "%G" layout; its length. Stores up to 24 bytes from out.
+size_t LayOutSixDigits(char* out, bool negative, uint32_t scaled, int decimalExponent)
 {
-    uint32_t bits = std::bit_cast<uint32_t>(value);
+    // The digits as characters, the first in the lowest byte, two zero bytes after them;
+    // count the digits up to the last one that is not 0.
+    uint64_t values = EightDigitValues(scaled) >> 16;
+    uint64_t digits = values | 0x0000303030303030u;
+    uint32_t count = (71u - static_cast<uint32_t>(std::countl_zero(values))) / 8u;
+    uint8_t* p = reinterpret_cast<uint8_t*>(out);
+    *p = '-';
+    p += negative ? 1 : 0;
+    uint32_t length;
+    if (decimalExponent >= 0 && decimalExponent < 6) {
+        // decimalExponent + 1 digits before the point (zeros where the digits end), the
+        // rest after it; the point is overwritten when nothing follows it.
+        uint32_t whole = static_cast<uint32_t>(decimalExponent) + 1;
+        StoreLittleEndian64(p, digits);
+        StoreLittleEndian64(p + whole, (digits >> (8 * whole) << 8) | '.');
+        length = count > whole ? count + 1 : whole;
+    } else if (decimalExponent < 0 && decimalExponent >= -4) {
+        // "0." and the zeros up to the first digit.
+        uint32_t lead = static_cast<uint32_t>(1 - decimalExponent);
+        StoreLittleEndian64(p, 0x3030303030302E30u);  // "0.000000"
+        StoreLittleEndian64(p + lead, digits);
+        length = lead + count;
+    } else {
+        // d.ddddE+XX: the first digit, the point (none before nothing), the others, and
+        // the exponent's sign and two digits.
+        StoreLittleEndian64(p, digits);
+        StoreLittleEndian64(p + 1, (digits & ~uint64_t{0xFF}) | '.');
+        length = count > 1 ? count + 1 : 1;
+        uint32_t magnitude = static_cast<uint32_t>(decimalExponent < 0 ? -decimalExponent : decimalExponent);
+        uint32_t tens = magnitude / 10;
+        p[length] = 'E';
+        p[length + 1] = decimalExponent < 0 ? '-' : '+';
+        p[length + 2] = static_cast<uint8_t>('0' + tens);
+        p[length + 3] = static_cast<uint8_t>('0' + magnitude - 10 * tens);
+        length += 4;
+    }
+    p[length] = 0;
+    return static_cast<size_t>(p + length - reinterpret_cast<uint8_t*>(out));
+}
+
+// Values that are whole sixteenths (whole numbers, halves, quarters, ... as hand-set
+// scales, angles and grid positions are) print exactly when their digits fit in six: a
+// whole part below 10^6 and no fraction, or below 10^(6 - k) with a fraction of k digits
+// (k from 1 to 4). Per sixteenth 0 to 15: the fraction's text with its point, its length,
+// and the bound on the whole part.
+struct CSixteenth {
+    uint64_t text;
+    uint32_t length;
+    uint32_t wholeBelow;
+};
+constexpr CSixteenth MakeSixteenth(uint32_t wholeBelow, const char* text)
+{
+    uint64_t word = 0;
+    uint32_t length = 0;
+    for (; text[length] != 0; ++length) {
+        word |= static_cast<uint64_t>(static_cast<uint8_t>(text[length])) << (8 * length);
+    }
+    return {word, length, wholeBelow};
+}
+constexpr CSixteenth kSixteenths[16] = {
+    MakeSixteenth(1000000, ""),     MakeSixteenth(100, ".0625"),  MakeSixteenth(1000, ".125"),
+    MakeSixteenth(100, ".1875"),    MakeSixteenth(10000, ".25"),  MakeSixteenth(100, ".3125"),
+    MakeSixteenth(1000, ".375"),    MakeSixteenth(100, ".4375"),  MakeSixteenth(100000, ".5"),
+    MakeSixteenth(100, ".5625"),    MakeSixteenth(1000, ".625"),  MakeSixteenth(100, ".6875"),
+    MakeSixteenth(10000, ".75"),    MakeSixteenth(100, ".8125"),  MakeSixteenth(1000, ".875"),
+    MakeSixteenth(100, ".9375"),
+};
+
+// FormatFloatG6 for every value but whole sixteenths (kept apart so that their way needs
+// no registers saved).
+[[gnu::noinline]] size_t FormatScaledFloatG6(char* out, uint32_t bits)
+{
     uint32_t biased = (bits >> 23) & 0xFFu;
-    // floor(log10(2^b)) for the value's binary exponent b, give or take one.
-    int estimate = EstimateDecimalExponent(static_cast<int>(biased) - 127);
-    if (biased == 0 || biased == 0xFF || estimate < kSixDigitsLowestExponent || estimate > kSixDigitsHighestExponent) {
+    const CBinade& binade = kBinades.binade[biased];
+    uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;
+    // The decimal exponent, so that the scaled value has six digits (before rounding).
+    int decimalExponent = binade.exponent + (m >= binade.threshold ? 1 : 0);
+    uint32_t scaled;
+    if (binade.way == kBinadeProduct) {
+        // m x 2^-s x 10^p: the product's low s bits are the rest, moved to the top of a
+        // word to be compared with one half; half to even, as printf rounds the exact
+        // value (adding the last bit makes a tie above one half exactly when it is odd).
+        uint64_t product = m * static_cast<uint64_t>(kPowersOfTen.value[5 - decimalExponent]);
+        uint32_t s = 150 - biased;
+        scaled = static_cast<uint32_t>(product >> s);
+        uint64_t rest = product << (64 - s);
+        scaled += rest + (scaled & 1u) > (uint64_t{1} << 63) ? 1u : 0u;
+    } else if (binade.way == kBinadeScaled) {
+        int restVsHalf = 0;
+        scaled = ScaleToSixDigits(m, static_cast<int>(biased) - 150, decimalExponent, &restVsHalf);
+        scaled += restVsHalf > 0 || (restVsHalf == 0 && (scaled & 1u) != 0) ? 1u : 0u;
+    } else {
         if ((bits & 0x7FFFFFFFu) == 0) {
             // Zero, with its sign.
             std::memcpy(out, "-0", 3);
@@ -287,68 +390,42 @@ size_t FormatFloatG6(char* out, float value)
             }
             return negative ? 2 : 1;
         }
-        // Subnormals, infinities, NaN and the far ends of the range.
-        return FormatFloatG(out, static_cast<double>(value), 6);
+        return FormatFloatG(out, static_cast<double>(std::bit_cast<float>(bits)), 6);
     }
-    uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;
-    int e = static_cast<int>(biased) - 150;
-    // The decimal exponent, so that the scaled value has six digits (before rounding).
-    int decimalExponent = kDecimalExponents.exponent[biased] + (m >= kDecimalExponents.threshold[biased] ? 1 : 0);
-    int restVsHalf = 0;
-    uint32_t scaled = ScaleToSixDigits(m, e, decimalExponent, &restVsHalf);
-    // Half to even, as printf rounds the exact value.
-    if (restVsHalf > 0 || (restVsHalf == 0 && (scaled & 1u) != 0)) {
-        ++scaled;
-        if (scaled == 1000000u) {
-            scaled = 100000u;
-            ++decimalExponent;
+    if (scaled == 1000000u) {
+        // Rounded up to the next power of ten.
+        scaled = 100000u;
+        ++decimalExponent;
+    }
+    return LayOutSixDigits(out, (bits >> 31) != 0, scaled, decimalExponent);
+}
+
+}  // namespace
+
+size_t FormatFloatG6(char* out, float value)
+{
+    uint32_t bits = std::bit_cast<uint32_t>(value);
+    uint32_t biased = (bits >> 23) & 0xFFu;
+    // Whole sixteenths below 2^20: the value times 16 is m x 2^(biased - 146), an integer
+    // when the bits shifted out are zero.
+    uint32_t sixteenthsShift = 146u - biased;
+    if (sixteenthsShift < 24u) {
+        uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;
+        uint32_t sixteenths = m >> sixteenthsShift;
+        const CSixteenth& fraction = kSixteenths[sixteenths & 15u];
+        uint32_t whole = sixteenths >> 4;
+        if (sixteenths << sixteenthsShift == m && whole < fraction.wholeBelow) {
+            char* p = out;
+            *p = '-';
+            p += bits >> 31;
+            p = PutDecimal(p, whole);
+            StoreLittleEndian64(reinterpret_cast<uint8_t*>(p), fraction.text);
+            p += fraction.length;
+            *p = 0;
+            return static_cast<size_t>(p - out);
         }
     }
-    // The six digits by pairs; the text without its trailing zeros.
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    // n / 100 is (n * 5243) >> 19 for n below 10000.
-    char digits[8];
-    uint32_t high = scaled / 10000;
-    uint32_t four = scaled - 10000 * high;
-    uint32_t middle = (four * 5243u) >> 19;
-    std::memcpy(digits, kPairs + 2 * high, 2);
-    std::memcpy(digits + 2, kPairs + 2 * middle, 2);
-    std::memcpy(digits + 4, kPairs + 2 * (four - 100 * middle), 2);
-    digits[6] = 0;
-    digits[7] = 0;
-    int count = 6;
-    while (digits[count - 1] == '0') {
-        --count;
-    }
-    bool negative = (bits >> 31) != 0;
-    if (decimalExponent < -4 || decimalExponent >= 6) {
-        return LayOutG(out, negative, digits, count, decimalExponent, 6);
-    }
-    char* p = out;
-    *p = '-';
-    p += negative ? 1 : 0;
-    if (decimalExponent >= 0) {
-        // decimalExponent + 1 digits before the point, the rest (if any) after it.
-        int whole = decimalExponent + 1;
-        std::memcpy(p, digits, 8);
-        p += whole;
-        if (count > whole) {
-            std::memmove(p + 1, p, 8);
-            *p = '.';
-            p += 1 + (count - whole);
-        }
-    } else {
-        // "0." and the zeros up to the first digit.
-        std::memcpy(p, "0.000", 5);
-        p += 1 - decimalExponent;
-        std::memcpy(p, digits, 8);
-        p += count;
-    }
-    *p = 0;
-    return static_cast<size_t>(p - out);
+    return FormatScaledFloatG6(out, bits);
 }
 
 size_t FormatFloatG(char* out, double value, int precision)

@@ -80,44 +80,6 @@ char* PutShort(char* p, const char* source, uint64_t length)
     return p + length;
 }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// The value's decimal digits, as std::to_chars writes them.
-char* PutUnsigned(char* p, uint32_t value)
-{
-    static constexpr uint32_t kPowers[10] = {1,      10,      100,      1000,      10000,
-                                             100000, 1000000, 10000000, 100000000, 1000000000};
-    // floor(log10) from the bit length, give or take one, then made exact.
-    uint32_t atLeastOne = value | 1u;
-    uint32_t guess = (static_cast<uint32_t>(std::bit_width(atLeastOne)) * 1233u) >> 12;
-    uint32_t digits = guess + (atLeastOne >= kPowers[guess] ? 1u : 0u);
-    char* end = p + digits;
-    char* q = end;
-    // Four digits at a time, then two: n / 100 is (n * 5243) >> 19 for n below 10000.
-    while (value >= 10000) {
-        uint32_t four = value % 10000;
-        value /= 10000;
-        uint32_t high = (four * 5243u) >> 19;
-        q -= 4;
-        std::memcpy(q, kDigitPairs + 2 * high, 2);
-        std::memcpy(q + 2, kDigitPairs + 2 * (four - 100 * high), 2);
-    }
-    if (value >= 100) {
-        uint32_t high = (value * 5243u) >> 19;
-        q -= 2;
-        std::memcpy(q, kDigitPairs + 2 * (value - 100 * high), 2);
-        value = high;
-    }
-    if (value >= 10) {
-        std::memcpy(q - 2, kDigitPairs + 2 * value, 2);
-    } else {
-        q[-1] = static_cast<char>('0' + value);
-    }
-    return end;
-}
 char* PutSigned(char* p, int32_t value)
 {
     *p = '-';
@@ -126,19 +88,25 @@ char* PutSigned(char* p, int32_t value)
         ++p;
         magnitude = 0u - magnitude;
     }
-    return PutUnsigned(p, magnitude);
+    return PutDecimal(p, magnitude);
 }
 
 // The floats as FormatFloats prints them: the float text of each in the mode given,
 // separated by commas.
-char* PutFloats(char* p, CBitReader& reader, uint32_t count, bool lossless)
+template <size_t (*kFormat)(char*, float)>
+char* PutFloatsAs(char* p, CBitReader& reader, uint32_t count)
 {
-    p += FormatFloatText(p, std::bit_cast<float>(reader.ReadBits(32)), lossless);
+    p += kFormat(p, std::bit_cast<float>(reader.ReadBits(32)));
     for (uint32_t i = 1; i < count; ++i) {
         *p++ = ',';
-        p += FormatFloatText(p, std::bit_cast<float>(reader.ReadBits(32)), lossless);
+        p += kFormat(p, std::bit_cast<float>(reader.ReadBits(32)));
     }
     return p;
+}
+char* PutFloats(char* p, CBitReader& reader, uint32_t count, bool lossless)
+{
+    // (FormatFloatText's two modes, chosen once for the run.)
+    return lossless ? PutFloatsAs<FormatExactFloatText>(p, reader, count) : PutFloatsAs<FormatFloatG6>(p, reader, count);
 }
 
 // The bytes a string prints as they are (the rest take escapes or need a closer look).
@@ -610,7 +578,7 @@ __attribute__((always_inline)) inline bool CDirectTextWriter::Value(const CValue
     case kValueSigned8: {
         uint32_t byte = reader.ReadBits(8);
         if constexpr (kText) {
-            p = value.kind == kValueUnsigned8 ? PutUnsigned(p, byte)
+            p = value.kind == kValueUnsigned8 ? PutDecimal(p, byte)
                                               : PutSigned(p, static_cast<int8_t>(static_cast<uint8_t>(byte)));
         }
         break;
@@ -619,7 +587,7 @@ __attribute__((always_inline)) inline bool CDirectTextWriter::Value(const CValue
     case kValueSigned16: {
         uint32_t word = reader.ReadBits(16);
         if constexpr (kText) {
-            p = value.kind == kValueUnsigned16 ? PutUnsigned(p, word)
+            p = value.kind == kValueUnsigned16 ? PutDecimal(p, word)
                                                : PutSigned(p, static_cast<int16_t>(static_cast<uint16_t>(word)));
         }
         break;
@@ -646,7 +614,7 @@ __attribute__((always_inline)) inline bool CDirectTextWriter::Value(const CValue
         if constexpr (kText) {
             *p = '@';
             p += value.kind == kValueReference ? 1 : 0;
-            p = PutUnsigned(p, word);
+            p = PutDecimal(p, word);
         }
         break;
     }
@@ -827,7 +795,7 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
                 }
                 p = PutShort(p, plan->prefixes.Data(), plan->typeNameLength);
                 *p++ = ' ';
-                p = PutUnsigned(p, objectId);
+                p = PutDecimal(p, objectId);
                 std::memcpy(p, " {\r\n", 4);
                 cursor_ = p + 4;
             }

@@ -49,59 +49,54 @@ uint32_t CBitReader::ReadBitsNearEnd(uint32_t n)
     return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1));
 }
 
-uint32_t CBitReader::ReadVarUInt()
-{
-    uint32_t width = ReadBits(5);
-    if (width == 0) {
-        return 0;
-    }
-    return ReadBits(width);
-}
-
-void CBitReader::ReadString(CStringBufferA& target)
+uint64_t CBitReader::ReadStringLength()
 {
     uint32_t width = ReadBits(5);
     uint64_t length = ReadBits(width);
     if (failed_) {
-        return;
+        return 0;
     }
     // A length the stream cannot hold fails before anything is reserved.
     if (length > BitsLeft() / 8) {
         failed_ = true;
         ranOut_ = true;
+        return 0;
+    }
+    return length;
+}
+
+void CBitReader::ReadBytes(char* text, uint64_t length)
+{
+    // Eight bytes at a time from the nine that hold them (the ninth shifted in only off a
+    // byte boundary), while those lie inside the block; the last word may pass the length.
+    // Then a byte at a time.
+    uint64_t i = 0;
+    const uint8_t* source = data_ + (position_ >> 3);
+    uint32_t shift = static_cast<uint32_t>(position_ & 7);
+    uint64_t inBlock = size_ - (position_ >> 3);
+    for (; i < length && i + 9 <= inBlock; i += 8) {
+        uint64_t word = LoadLittleEndian64(source + i) >> shift | uint64_t{source[i + 8]} << (63 - shift) << 1;
+        StoreLittleEndian64(reinterpret_cast<uint8_t*>(text + i), word);
+    }
+    i = i < length ? i : length;
+    position_ += 8 * i;
+    for (; i < length; ++i) {
+        text[i] = static_cast<char>(ReadBits(8));
+    }
+}
+
+void CBitReader::ReadString(CStringBufferA& target)
+{
+    uint64_t length = ReadStringLength();
+    if (failed_) {
         return;
     }
-    if (!target.Reserve(length + 1)) {
+    if (!target.Reserve(length + 8)) {
         failed_ = true;  // no memory for the text: a refusal, not the end of the data
         return;
     }
     char* text = target.Data();
-    if ((position_ & 7) == 0) {
-        // On a byte boundary the bytes are copied as they stand.
-        std::memcpy(text, data_ + (position_ >> 3), length);
-        position_ += 8 * length;
-    } else {
-        // Eight bytes at a time from the nine that hold them, while those lie inside the
-        // block; then four, then one.
-        uint64_t i = 0;
-        const uint8_t* source = data_ + (position_ >> 3);
-        uint32_t shift = static_cast<uint32_t>(position_ & 7);
-        uint64_t inBlock = size_ - (position_ >> 3);
-        for (; i + 8 <= length && i + 9 <= inBlock; i += 8) {
-            uint64_t word = LoadLittleEndian64(source + i) >> shift | uint64_t{source[i + 8]} << (64 - shift);
-            StoreLittleEndian64(reinterpret_cast<uint8_t*>(text + i), word);
-        }
-        position_ += 8 * i;
-        for (; i + 4 <= length; i += 4) {
-            uint32_t word = ReadBits(32);
-            for (int k = 0; k < 4; ++k) {
-                text[i + k] = static_cast<char>((word >> (8 * k)) & 0xFFu);
-            }
-        }
-        for (; i < length; ++i) {
-            text[i] = static_cast<char>(ReadBits(8));
-        }
-    }
+    ReadBytes(text, length);
     text[length] = 0;
     // The text ends at its first zero byte.
     const void* zero = std::memchr(text, 0, length);

@@ -36,11 +36,21 @@ public:
         return ReadBitsNearEnd(n);
     }
     // A 5-bit width w, then w bits (0 when w is 0).
-    uint32_t ReadVarUInt();
+    uint32_t ReadVarUInt()
+    {
+        uint32_t width = ReadBits(5);
+        return width == 0 ? 0 : ReadBits(width);
+    }
     // A 5-bit width w, a w-bit length L, then L bytes. The target receives the bytes up
     // to the first zero byte. Fails at once, leaving the target untouched, when the
     // stream cannot hold L bytes.
     void ReadString(CStringBufferA& target);
+    // ReadString in two steps: the width and the length L (0, failed, when the stream
+    // cannot hold L bytes), then the L bytes as they stand, zeros included, into text
+    // (only a length the stream was found to hold; text has room for L + 8 bytes, as the
+    // bytes may be moved eight at a time).
+    uint64_t ReadStringLength();
+    void ReadBytes(char* text, uint64_t length);
     // 32 bits taken as an IEEE-754 single.
     float ReadFloat();
 

@@ -45,6 +45,7 @@ enum ValueKind : uint8_t {
     kValueReference,   // an object reference as "@" and its number (no dictionary)
     kValueString,
     kValueFlags,  // a flag type's mask, printed as its names
+    kValueArray,  // (a field's only: an array of its values)
 };
 
 // The most text one fixed-width value takes: six floats of at most 40 bytes, commas.
@@ -137,10 +138,16 @@ bool PlainStringBytes(const char* text)
 struct CDirectTextWriter::CValueStep {
     ValueKind kind = kValueUnresolved;
     uint8_t floats = 0;
-    // A flag type's mask width, its names, and the most text they print.
+    // A flag type's mask width, its names (flagCount entries from flagFirst in the
+    // writer's flag texts), and the most text they print.
     uint8_t flagWidth = 0;
-    const CFlagName* flagNames = nullptr;
+    uint32_t flagFirst = 0;
+    uint32_t flagCount = 0;
     uint64_t flagRoom = 0;
+    // Whether the names are one per bit (flagCount entries, one per bit of the mask,
+    // those of flagNamedBits with names), and the bits with names.
+    bool flagsByBit = false;
+    uint32_t flagNamedBits = 0;
     const CBuiltinType* builtin = nullptr;
     uint32_t storage = 0;
     CPlan* plan = nullptr;
@@ -148,10 +155,13 @@ struct CDirectTextWriter::CValueStep {
 
 struct CDirectTextWriter::CFieldStep {
     const CFieldDesc* field = nullptr;
+    // The value's kind, or kValueArray for an array of such values.
+    ValueKind kind = kValueUnresolved;
     CValueStep value;
     // The field's line after its indentation, in the plan's prefixes: its name, " = ",
     // and what opens its value ("[" and a line break for an array, "{" and a line break
-    // for a composite, the quotation mark for the others).
+    // for a composite, the quotation mark for the others). kShortCopy tabs stand before
+    // it, so that the indentation and the prefix are one copy.
     uint64_t prefixOffset = 0;
     uint32_t prefixLength = 0;
 };
@@ -165,6 +175,8 @@ struct CDirectTextWriter::CPlan {
     // kShortCopy zero bytes.
     CStringBufferA prefixes;
     uint64_t typeNameLength = 0;
+    // The nodes of the values that are neither arrays nor composites, one each.
+    uint64_t valueNodes = 0;
 };
 
 CDirectTextWriter::CDirectTextWriter(const CTypeDatabase& database, const CBuiltinTypeMap& builtinTypes)
@@ -237,7 +249,7 @@ CDirectTextWriter::CPlan* CDirectTextWriter::Built(CPlan* plan)
     return plan;
 }
 
-void CDirectTextWriter::ResolveValue(const CFieldDesc& field, CValueStep& value)
+bool CDirectTextWriter::ResolveValue(const CFieldDesc& field, CValueStep& value)
 {
     // Built-in types first, as loading and printing resolve them.
     const CBuiltinType* builtin = FindBuiltinType(builtinTypes_, field.typeHash);
@@ -245,7 +257,7 @@ void CDirectTextWriter::ResolveValue(const CFieldDesc& field, CValueStep& value)
         CPlan* const* plan = plans_.Find(field.typeHash);
         value.kind = plan != nullptr ? kValueComposite : kValueUnresolved;
         value.plan = plan != nullptr ? *plan : nullptr;
-        return;
+        return true;
     }
     value.builtin = builtin;
     value.storage = builtin->GetStorageType();
@@ -255,18 +267,55 @@ void CDirectTextWriter::ResolveValue(const CFieldDesc& field, CValueStep& value)
     if (builtin->FlagNames(&flagWidth) != nullptr) {
         value.kind = kValueFlags;
         value.flagWidth = static_cast<uint8_t>(flagWidth);
-        value.flagNames = builtin->FlagNames(&flagWidth)->Names();
-        for (const CFlagName* entry = value.flagNames; entry->name != nullptr; ++entry) {
-            value.flagRoom += std::strlen(entry->name) + 1;
+        value.flagFirst = static_cast<uint32_t>(flagTexts_.Count());
+        const CFlagName* names = builtin->FlagNames(&flagWidth)->Names();
+        // Names of one bit each, in the order of their bits, print as the mask's set bits
+        // that have names, lowest first: then the texts stand one per bit (empty for a
+        // bit without a name).
+        uint32_t lastBit = 0;
+        bool byBit = true;
+        for (const CFlagName* entry = names; entry->name != nullptr && byBit; ++entry) {
+            byBit = std::has_single_bit(entry->bits) && entry->bits > lastBit && entry->bits < (uint64_t{1} << flagWidth);
+            lastBit = entry->bits;
+            value.flagNamedBits |= entry->bits;
         }
-        return;
+        value.flagsByBit = byBit;
+        for (uint32_t bit = 0; byBit && bit < flagWidth; ++bit) {
+            CFlagText text{uint32_t{1} << bit, 0, 0};
+            if (!flagTexts_.Append(text)) {
+                return false;
+            }
+            ++value.flagCount;
+        }
+        for (const CFlagName* entry = names; entry->name != nullptr; ++entry) {
+            CFlagText text;
+            text.bits = entry->bits;
+            text.length = static_cast<uint32_t>(std::strlen(entry->name));
+            text.offset = flagChars_.Length();
+            flagChars_.Append(entry->name, text.length);
+            if (byBit) {
+                flagTexts_[value.flagFirst + static_cast<uint32_t>(std::countr_zero(entry->bits))] = text;
+            } else if (!flagTexts_.Append(text)) {
+                return false;
+            } else {
+                ++value.flagCount;
+            }
+            value.flagRoom += text.length + 1;
+        }
+        // Room for copying the last name kShortCopy bytes at a time.
+        uint64_t length = flagChars_.Length();
+        if (flagChars_.Failed() || !flagChars_.Reserve(length + kShortCopy + 1)) {
+            return false;
+        }
+        std::memset(flagChars_.Data() + length, 0, kShortCopy + 1);
+        return true;
     }
     // The fixed-width kinds' own writers stand in for the type's read and text only
     // where they are the same: storage of the type's own, and the encodings named.
     CValueNode probe;
     SetupNode(&probe, field.typeHash, 0, false, value.storage);
     if (value.storage != 0 || probe.IsArray() || probe.IsComposite()) {
-        return;
+        return true;
     }
     bool raw = field.encoding == kEncodingRaw;
     switch (field.typeHash) {
@@ -323,6 +372,7 @@ void CDirectTextWriter::ResolveValue(const CFieldDesc& field, CValueStep& value)
     default:
         break;
     }
+    return true;
 }
 
 bool CDirectTextWriter::BuildPlan(CPlan& plan)
@@ -349,7 +399,12 @@ bool CDirectTextWriter::BuildPlan(CPlan& plan)
     for (const CFieldDesc& field : type.fields) {
         CFieldStep step;
         step.field = &field;
-        ResolveValue(field, step.value);
+        if (!ResolveValue(field, step.value)) {
+            return false;
+        }
+        step.kind = field.IsArray() ? kValueArray : step.value.kind;
+        plan.valueNodes += step.kind != kValueArray && step.kind != kValueComposite ? 1 : 0;
+        plan.prefixes.Append(kTabs, kShortCopy);
         step.prefixOffset = plan.prefixes.Length();
         WriteFieldName(field, plan.prefixes);
         if (field.IsArray()) {
@@ -411,6 +466,10 @@ void CDirectTextWriter::Reload()
     cursor_ = out_.Data() + out_.Length();
     uint64_t free = out_.Capacity() - out_.Length();
     limit_ = free > kSlack + 1 ? cursor_ + (free - kSlack - 1) : cursor_;
+    // The text may reach maxLength_ bytes; a limit past the storage is met only after it
+    // grows, which sets it again.
+    uint64_t lengthLeft = maxLength_ > taken_ ? maxLength_ - taken_ : 0;
+    textEnd_ = out_.Data() + std::min<uint64_t>(lengthLeft, out_.Capacity());
 }
 
 void CDirectTextWriter::Flush()
@@ -462,110 +521,158 @@ bool CDirectTextWriter::GenericValue(const CValueStep& value, const CFieldDesc& 
     WriteComment(comment_.Data(), out_);
     out_.Append("\r\n", 2);
     Reload();
-    return true;
+    return !out_.Failed() || Fail(Failure::kInvalid);
 }
 
-bool CDirectTextWriter::PutString(const char* text, uint64_t length)
+template <bool kText>
+bool CDirectTextWriter::StringValue()
 {
-    // The plain bytes up to the first that may need an escape go as they are; from that
-    // one on, the string goes through the escaping of the reference path.
-    uint64_t plain = 0;
-    while (plain + 8 <= length && PlainStringBytes(text + plain)) {
-        plain += 8;
+    // A 32-bit marker: 0 for the empty string, else the string follows.
+    CBitReader& reader = *reader_;
+    uint32_t marker = reader.ReadBits(32);
+    uint64_t length = marker != 0 ? reader.ReadStringLength() : 0;
+    if (reader.Failed()) {
+        return Fail(Failure::kInvalid);
     }
-    while (plain < length && IsPlainStringByte(static_cast<unsigned char>(text[plain]))) {
-        ++plain;
+    if constexpr (!kText) {
+        reader.SetPosition(reader.Position() + 8 * length);
+        return true;
     }
+    // The bytes are read into the text where they go; the plain bytes up to the first
+    // that may need an escape stay as they are, and from that one on the string (up to
+    // its first zero byte, where it ends) goes through the escaping of the reference path.
     char* p = Room(length + 3);
     if (p == nullptr) {
         return Fail(Failure::kInvalid);
     }
-    std::memcpy(p, text, plain);
-    cursor_ = p + plain;
-    if (plain < length) {
-        Sync();
-        AppendEscapedString(out_, text + plain, length - plain);
-        Reload();
-        p = Room(3);
-        if (p == nullptr) {
-            return Fail(Failure::kInvalid);
-        }
-    } else {
-        p = cursor_;
+    reader.ReadBytes(p, length);
+    uint64_t plain = 0;
+    while (plain + 8 <= length && PlainStringBytes(p + plain)) {
+        plain += 8;
     }
+    while (plain < length && IsPlainStringByte(static_cast<unsigned char>(p[plain]))) {
+        ++plain;
+    }
+    if (plain < length) {
+        const void* zero = std::memchr(p + plain, 0, length - plain);
+        uint64_t end = zero != nullptr ? static_cast<uint64_t>(static_cast<const char*>(zero) - p) : length;
+        if (plain < end) {
+            string_.Clear(false);
+            string_.Append(p + plain, end - plain);
+            cursor_ = p + plain;
+            Sync();
+            AppendEscapedString(out_, string_.Data(), string_.Length());
+            Reload();
+            p = Room(3);
+            if (p == nullptr || out_.Failed() || string_.Failed()) {
+                return Fail(Failure::kInvalid);
+            }
+            plain = 0;
+        }
+    }
+    p += plain;
     std::memcpy(p, "\"\r\n", 4);
     cursor_ = p + 3;
     return true;
 }
 
-// One built-in value; its line's indentation and prefix are written (when printing).
+template <bool kText>
+bool CDirectTextWriter::FlagsValue(const CValueStep& value)
+{
+    uint32_t mask = reader_->ReadBits(value.flagWidth);
+    if constexpr (kText) {
+        // The names whose bits are all set, unless earlier names printed them all,
+        // joined by commas.
+        char* p = Room(value.flagRoom + 3);
+        if (p == nullptr) {
+            return Fail(Failure::kInvalid);
+        }
+        const char* chars = flagChars_.Data();
+        const CFlagText* entry = &flagTexts_[value.flagFirst];
+        if (value.flagsByBit) {
+            // The names of the set bits, lowest first.
+            uint32_t named = mask & value.flagNamedBits;
+            if (named != 0) {
+                const CFlagText& text = entry[std::countr_zero(named)];
+                p = PutShort(p, chars + text.offset, text.length);
+                named &= named - 1;
+            }
+            for (; named != 0; named &= named - 1) {
+                const CFlagText& text = entry[std::countr_zero(named)];
+                *p = ',';
+                p = PutShort(p + 1, chars + text.offset, text.length);
+            }
+            std::memcpy(p, "\"\r\n", 4);
+            cursor_ = p + 3;
+            return true;
+        }
+        const CFlagText* end = entry + value.flagCount;
+        uint32_t printed = 0;
+        bool first = true;
+        for (; entry != end; ++entry) {
+            if ((mask & entry->bits) == entry->bits && (printed & entry->bits) != entry->bits) {
+                *p = ',';
+                p += first ? 0 : 1;
+                first = false;
+                p = PutShort(p, chars + entry->offset, entry->length);
+                printed |= entry->bits;
+            }
+        }
+        std::memcpy(p, "\"\r\n", 4);
+        cursor_ = p + 3;
+    }
+    return true;
+}
+
+// One built-in value after its line's indentation and prefix; when printing, the text
+// has room for a fixed-width value at the cursor. Its node is taken (with the others of
+// its composite or array), and a failed reader is found at the end of the composite
+// value (its reads give zeros until then).
 template <bool kText>
 __attribute__((always_inline)) inline bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field,
                                                                   uint32_t nameHash)
 {
-    if (!TakeNode()) {
-        return Fail(Failure::kInvalid);
-    }
     CBitReader& reader = *reader_;
-    char* p = nullptr;
+    char* p = cursor_;
     switch (value.kind) {
-    case kValueGeneric:
-        return GenericValue(value, field, nameHash, kText);
-    case kValueString: {
-        // A 32-bit marker: 0 for the empty string, else the string follows.
-        uint32_t marker = reader.ReadBits(32);
-        string_.Clear(false);
-        if (marker != 0 && !reader.Failed()) {
-            reader.ReadString(string_);
-        }
-        if (reader.Failed()) {
-            return Fail(Failure::kInvalid);
-        }
+    case kValueFloats:
         if constexpr (kText) {
-            return PutString(string_.Data(), string_.Length());
+            p = PutFloats(p, reader, value.floats, losslessFloats_);
+        } else {
+            for (uint32_t i = 0; i < value.floats; ++i) {
+                reader.ReadBits(32);
+            }
         }
-        return true;
-    }
-    case kValueFlags: {
-        uint32_t mask = reader.ReadBits(value.flagWidth);
-        if (reader.Failed()) {
-            return Fail(Failure::kInvalid);
-        }
+        break;
+    case kValueSigned32: {
+        uint32_t word = reader.ReadBits(32);
         if constexpr (kText) {
-            // The names whose bits are all set, unless earlier names printed them all,
-            // joined by commas.
-            p = Room(value.flagRoom + 3);
-            if (p == nullptr) {
-                return Fail(Failure::kInvalid);
-            }
-            uint32_t printed = 0;
-            bool first = true;
-            for (const CFlagName* entry = value.flagNames; entry->name != nullptr; ++entry) {
-                if ((mask & entry->bits) == entry->bits && (printed & entry->bits) != entry->bits) {
-                    *p = ',';
-                    p += first ? 0 : 1;
-                    first = false;
-                    uint64_t length = std::strlen(entry->name);
-                    std::memcpy(p, entry->name, length);
-                    p += length;
-                    printed |= entry->bits;
-                }
-            }
-            std::memcpy(p, "\"\r\n", 4);
-            cursor_ = p + 3;
+            p = PutSigned(p, static_cast<int32_t>(word));
         }
-        return true;
-    }
-    default:
         break;
     }
-    if constexpr (kText) {
-        p = Room(kFixedValueRoom);
-        if (p == nullptr) {
-            return Fail(Failure::kInvalid);
+    case kValueHashNumber: {
+        uint32_t word = reader.ReadBits(32);
+        if constexpr (kText) {
+            p = PutDecimal(p, word);
         }
+        break;
     }
-    switch (value.kind) {
+    case kValueReference: {
+        uint32_t word = reader.ReadBits(32);
+        if constexpr (kText) {
+            *p = '@';
+            p = PutDecimal(p + 1, word);
+            // Padded for the short copy.
+            static constexpr char kExternal[kShortCopy + 1] = "\" //External object\r\n";
+            cursor_ = PutShort(p, kExternal, 21);
+        }
+        return true;
+    }
+    case kValueString:
+        return StringValue<kText>();
+    case kValueFlags:
+        return FlagsValue<kText>(value);
     case kValueBool: {
         uint32_t bit = reader.ReadBits(1);
         if constexpr (kText) {
@@ -592,48 +699,14 @@ __attribute__((always_inline)) inline bool CDirectTextWriter::Value(const CValue
         }
         break;
     }
-    case kValueSigned32: {
-        uint32_t word = reader.ReadBits(32);
-        if constexpr (kText) {
-            p = PutSigned(p, static_cast<int32_t>(word));
-        }
-        break;
-    }
-    case kValueFloats:
-        if constexpr (kText) {
-            p = PutFloats(p, reader, value.floats, losslessFloats_);
-        } else {
-            for (uint32_t i = 0; i < value.floats; ++i) {
-                reader.ReadBits(32);
-            }
-        }
-        break;
-    case kValueHashNumber:
-    case kValueReference: {
-        uint32_t word = reader.ReadBits(32);
-        if constexpr (kText) {
-            *p = '@';
-            p += value.kind == kValueReference ? 1 : 0;
-            p = PutDecimal(p, word);
-        }
-        break;
-    }
+    case kValueGeneric:
+        return GenericValue(value, field, nameHash, kText);
     default:
         return Fail(Failure::kInvalid);
     }
-    if (reader.Failed()) {
-        return Fail(Failure::kInvalid);
-    }
     if constexpr (kText) {
-        if (value.kind == kValueReference) {
-            // Padded for the short copy.
-            static constexpr char kExternal[kShortCopy + 1] = "\" //External object\r\n";
-            p = PutShort(p, kExternal, 21);
-        } else {
-            std::memcpy(p, "\"\r\n", 4);
-            p += 3;
-        }
-        cursor_ = p;
+        std::memcpy(p, "\"\r\n", 4);
+        cursor_ = p + 3;
     }
     return true;
 }
@@ -669,21 +742,16 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
         return Fail(Failure::kInvalid);
     }
     uint64_t before = reader.Position();
-    for (uint32_t i = 0; i < count; ++i) {
-        // Elements that take bits cannot outnumber the bits left (checked once the first
-        // has shown whether they take any, as loading does).
-        if (i == 1 && reader.Position() != before && count - 1 > reader.BitsLeft()) {
-            return Fail(Failure::kInvalid);
-        }
-        if constexpr (kText) {
-            if (TooLong()) {
+    if (value.kind == kValueComposite) {
+        for (uint32_t i = 0; i < count; ++i) {
+            // Elements that take bits cannot outnumber the bits left (checked once the
+            // first has shown whether they take any, as loading does).
+            if (i == 1 && reader.Position() != before && count - 1 > reader.BitsLeft()) {
                 return Fail(Failure::kInvalid);
             }
-        }
-        if (value.kind == kValueComposite) {
             // Composite elements' braces stand at the field line's own depth.
             if constexpr (kText) {
-                char* p = Room(depth + 3);
+                char* p = TooLong() ? nullptr : Room(depth + 3);
                 if (p == nullptr) {
                     return Fail(Failure::kInvalid);
                 }
@@ -694,20 +762,31 @@ bool CDirectTextWriter::Array(const CFieldStep& step, uint32_t depth)
             if (!CompositeValue<kText>(value.plan, depth)) {
                 return false;
             }
-            continue;
         }
-        // Built-in elements stand one level deeper than their field line.
-        if constexpr (kText) {
-            char* p = Room(depth + 2);
-            if (p == nullptr) {
+    } else {
+        // A node for each element, taken at once: an array the budget cannot hold fails
+        // as it would part of the way through.
+        if (count > nodesLeft_) {
+            return Fail(Failure::kInvalid);
+        }
+        nodesLeft_ -= count;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (i == 1 && reader.Position() != before && count - 1 > reader.BitsLeft()) {
                 return Fail(Failure::kInvalid);
             }
-            p = PutIndent(p, depth + 1);
-            *p++ = '"';
-            cursor_ = p;
-        }
-        if (!Value<kText>(value, field, 0)) {
-            return false;
+            // Built-in elements stand one level deeper than their field line.
+            if constexpr (kText) {
+                char* p = TooLong() ? nullptr : Room(depth + 2 + kFixedValueRoom);
+                if (p == nullptr) {
+                    return Fail(Failure::kInvalid);
+                }
+                p = PutIndent(p, depth + 1);
+                *p++ = '"';
+                cursor_ = p;
+            }
+            if (!Value<kText>(value, field, 0)) {
+                return false;
+            }
         }
     }
     if constexpr (kText) {
@@ -726,25 +805,38 @@ bool CDirectTextWriter::Fields(CPlan& plan, uint32_t depth)
     if (!plan.usable) {
         return Fail(Failure::kUnsupported);
     }
+    // The plain values' nodes, taken at once: a composite the budget cannot hold fails as
+    // it would part of the way through.
+    if (plan.valueNodes > nodesLeft_) {
+        return Fail(Failure::kInvalid);
+    }
+    nodesLeft_ -= plan.valueNodes;
+    const char* prefixes = plan.prefixes.Data();
     for (const CFieldStep& step : plan.steps) {
         if constexpr (kText) {
-            if (TooLong()) {
-                return Fail(Failure::kInvalid);
-            }
-            char* p = Room(depth + step.prefixLength);
+            // The field's line up to its value, with room for a fixed-width value.
+            char* p = TooLong() ? nullptr : Room(depth + step.prefixLength + kFixedValueRoom);
             if (p == nullptr) {
                 return Fail(Failure::kInvalid);
             }
-            p = PutIndent(p, depth);
-            cursor_ = PutShort(p, plan.prefixes.Data() + step.prefixOffset, step.prefixLength);
+            const char* prefix = prefixes + step.prefixOffset;
+            if (depth <= kShortCopy) {
+                cursor_ = PutShort(p, prefix - depth, depth + step.prefixLength);
+            } else {
+                cursor_ = PutShort(PutIndent(p, depth), prefix, step.prefixLength);
+            }
         }
         bool read;
-        if (step.field->IsArray()) {
+        switch (step.kind) {
+        case kValueArray:
             read = Array<kText>(step, depth);
-        } else if (step.value.kind == kValueComposite) {
+            break;
+        case kValueComposite:
             read = CompositeValue<kText>(step.value.plan, depth);
-        } else {
+            break;
+        default:
             read = Value<kText>(step.value, *step.field, step.field->nameHash);
+            break;
         }
         if (!read) {
             return false;
@@ -787,6 +879,9 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
                 out_.Append(plan->prefixes.Data(), plan->typeNameLength);
                 WriteObjectHeaderAfterName(objectId, out_);
                 Reload();
+                if (out_.Failed()) {
+                    return Fail(Failure::kInvalid);
+                }
             } else {
                 // The type's name, the ID, the opening brace.
                 char* p = Room(plan->typeNameLength + 16);

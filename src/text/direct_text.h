@@ -72,6 +72,12 @@ public:
     struct CPlan;
     struct CFieldStep;
     struct CValueStep;
+    // A flag name of a flag type's value: its bits, and its text in flagChars_.
+    struct CFlagText {
+        uint32_t bits;
+        uint32_t length;
+        uint64_t offset;
+    };
 
 private:
     // The objects from bit start (an object's start) while they start before bit end, with
@@ -99,7 +105,8 @@ private:
     CPlan* PlanFor(uint32_t typeHash);
     CPlan* Built(CPlan* plan);
     bool BuildPlan(CPlan& plan);
-    void ResolveValue(const CFieldDesc& field, CValueStep& value);
+    // False when there is no memory for the value's texts.
+    bool ResolveValue(const CFieldDesc& field, CValueStep& value);
     bool TakeNode();
     bool Fail(Failure failure);
     // The cursor where the text goes on, with room for n more bytes (and a few dozen
@@ -113,13 +120,17 @@ private:
     uint64_t Length() const { return static_cast<uint64_t>(cursor_ - out_.Data()); }
     // A line of depth tabs and the closing bracket; false (failed) when it cannot be held.
     bool CloseLine(uint32_t depth, char bracket);
-    // A string's escaped text, the closing quotation mark and the line break; false
-    // (failed) when it cannot be held.
-    bool PutString(const char* text, uint64_t length);
+    // A string value or a flag value (its text, the closing quotation mark and the line
+    // break); false (failed) when it cannot be read or its text cannot be held.
+    template <bool kText>
+    bool StringValue();
+    template <bool kText>
+    bool FlagsValue(const CValueStep& value);
     // Hands the text so far to the sink and empties it.
     void Flush();
-    // Also when the text could not be held: the pass then stops as for a text too long.
-    bool TooLong() const { return taken_ + Length() > maxLength_ || out_.Failed(); }
+    // Whether the text has passed maxLength_ bytes. (Where the text could not be held, the
+    // pass stops at once.)
+    bool TooLong() const { return cursor_ > textEnd_; }
 
     const CTypeDatabase& database_;
     const CBuiltinTypeMap& builtinTypes_;
@@ -138,11 +149,17 @@ private:
     // Where the text goes on in out_'s storage, and how far it may go before it grows.
     char* cursor_ = nullptr;
     char* limit_ = nullptr;
+    // Where the text would pass maxLength_, or the end of out_'s storage if that comes first.
+    const char* textEnd_ = nullptr;
     uint64_t taken_ = 0;
     uint64_t maxLength_ = UINT64_MAX;
     uint64_t pieceSize_ = UINT64_MAX;
     TextSink sink_ = nullptr;
     void* sinkContext_ = nullptr;
+    // The flag names of the plans' flag values, in order, and their texts one after
+    // another (with kShortCopy zero bytes after the last).
+    TArray<CFlagText> flagTexts_;
+    CStringBufferA flagChars_;
     CStringBufferA valueText_;
     CStringBufferA comment_;
     TStringBufferA<128> string_;

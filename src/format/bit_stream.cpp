@@ -49,22 +49,6 @@ uint32_t CBitReader::ReadBitsNearEnd(uint32_t n)
     return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1));
 }
 
-uint64_t CBitReader::ReadStringLength()
-{
-    uint32_t width = ReadBits(5);
-    uint64_t length = ReadBits(width);
-    if (failed_) {
-        return 0;
-    }
-    // A length the stream cannot hold fails before anything is reserved.
-    if (length > BitsLeft() / 8) {
-        failed_ = true;
-        ranOut_ = true;
-        return 0;
-    }
-    return length;
-}
-
 void CBitReader::ReadBytes(char* text, uint64_t length)
 {
     // Eight bytes at a time from the nine that hold them (the ninth shifted in only off a

@@ -49,7 +49,21 @@ public:
     // cannot hold L bytes), then the L bytes as they stand, zeros included, into text
     // (only a length the stream was found to hold; text has room for L + 8 bytes, as the
     // bytes may be moved eight at a time).
-    uint64_t ReadStringLength();
+    uint64_t ReadStringLength()
+    {
+        uint32_t width = ReadBits(5);
+        uint64_t length = ReadBits(width);
+        if (failed_) {
+            return 0;
+        }
+        // A length the stream cannot hold fails before anything is reserved.
+        if (length > BitsLeft() / 8) {
+            failed_ = true;
+            ranOut_ = true;
+            return 0;
+        }
+        return length;
+    }
     void ReadBytes(char* text, uint64_t length);
     // 32 bits taken as an IEEE-754 single.
     float ReadFloat();

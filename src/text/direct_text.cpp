@@ -858,11 +858,16 @@ bool CDirectTextWriter::Objects(const uint8_t* data, uint64_t size, uint64_t sta
     if (outOfMemory_) {
         return Fail(Failure::kInvalid);  // not every type has its plan
     }
+    uint32_t lastTypeHash = 0;
+    CPlan* lastPlan = nullptr;
     // Objects follow back to back until fewer than 32 bits remain; the rest is padding.
     for (uint64_t count = 0; reader.BitsLeft() >= 32 && reader.Position() < end && count < maxObjects; ++count) {
         uint32_t typeHash = reader.ReadBits(32);
         uint32_t objectId = reader.ReadBits(32);
-        CPlan* plan = PlanFor(typeHash);
+        // Objects of one type often follow each other.
+        CPlan* plan = typeHash == lastTypeHash && lastPlan != nullptr ? lastPlan : PlanFor(typeHash);
+        lastTypeHash = typeHash;
+        lastPlan = plan;
         if (reader.Failed() || plan == nullptr || !TakeNode()) {
             return Fail(Failure::kInvalid);
         }

@@ -130,6 +130,20 @@ TEST(FormatFloatG6, AgreesWithTheGeneralFormOverASampleOfPatterns)
             }
         }
     }
+    // Whole sixteenths print their whole part and the fraction's digits when those fit
+    // in six: every fraction with whole parts around each bound of that shortcut, and
+    // the neighbours, which take the general way.
+    for (uint32_t whole : {0u, 1u, 2u, 99u, 100u, 101u, 999u, 1000u, 1001u, 9999u, 10000u, 10001u, 99999u, 100000u,
+                           100001u, 999999u, 1000000u, 1000001u, 1048575u, 1048576u}) {
+        for (uint32_t sixteenth = 0; sixteenth < 16; ++sixteenth) {
+            float value = static_cast<float>(whole) + static_cast<float>(sixteenth) / 16.0f;
+            uint32_t bits = std::bit_cast<uint32_t>(value);
+            for (uint32_t k = 0; k < 3; ++k) {
+                patterns.push_back(bits - 1 + k);
+                patterns.push_back((bits - 1 + k) | 0x80000000u);
+            }
+        }
+    }
     int mismatches = 0;
     for (uint32_t pattern : patterns) {
         if (!SixDigitsAgree(pattern) && ++mismatches <= 10) {
@@ -222,6 +236,13 @@ TEST(IntegerText, AgreesWithTheCLibrary)
             values.push_back(v);
         }
     }
+    for (uint64_t power = 10; power <= 10000000000000000000u; power *= 10) {
+        values.push_back(power - 1);
+        values.push_back(power);
+        if (power > UINT64_MAX / 10) {
+            break;
+        }
+    }
     uint64_t x = 0x9E3779B97F4A7C15u;
     for (int i = 0; i < 100000; ++i) {
         x ^= x << 13;
@@ -253,6 +274,16 @@ TEST(IntegerText, AgreesWithTheCLibrary)
             AppendHex(ours, v, digits);
             std::snprintf(theirs, sizeof theirs, "<%.*llX", digits, static_cast<unsigned long long>(v));
             compare("hex", v);
+        }
+        if (v <= UINT32_MAX) {
+            // PutDecimal may store past its digits; only they count.
+            char digits[32];
+            std::memset(digits, 'x', sizeof digits);
+            digits[0] = '<';
+            char* end = PutDecimal(digits + 1, static_cast<uint32_t>(v));
+            ours.Assign(digits, static_cast<uint64_t>(end - digits));
+            std::snprintf(theirs, sizeof theirs, "<%u", static_cast<unsigned>(v));
+            compare("32-bit", v);
         }
     }
     EXPECT_EQ(mismatches, 0);

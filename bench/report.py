@@ -61,6 +61,7 @@ LAYOUT = [("gentext", "out", "protoc --decode", "cat text"),
           ("gentext --jobs 1", "out", "protoc --decode", "cat text"),
           ("protoc --decode", "out", None, "cat protoc text"),
           ("genbin", "in", "protoc --encode", "cat text"),
+          ("genbin --jobs 1", "in", "protoc --encode", "cat text"),
           ("protoc --encode", "in", None, "cat protoc text"),
           ("cat text", "in", None, None),
           ("cat protoc text", "in", None, None),
@@ -69,7 +70,7 @@ LAYOUT = [("gentext", "out", "protoc --decode", "cat text"),
           ("I/O floor genbin", "in", None, None)]
 # Each command and the I/O floor of its direction (read the input, write the output's size).
 IO_FLOORS = (("gentext", "I/O floor gentext"), ("gentext --jobs 1", "I/O floor gentext"),
-             ("genbin", "I/O floor genbin"))
+             ("genbin", "I/O floor genbin"), ("genbin --jobs 1", "I/O floor genbin"))
 # Speed targets against protoc: one thread, and the default number of threads on a machine
 # of two cores or more.
 ONE_THREAD_TARGET = 10.0
@@ -129,9 +130,10 @@ def compare_section(results, targets, notes):
     print()
     threads = cores(notes)
     speed_targets = [("gentext --jobs 1", ONE_THREAD_TARGET, "gentext --jobs 1"),
-                     ("genbin", ONE_THREAD_TARGET, "genbin")]
+                     ("genbin --jobs 1", ONE_THREAD_TARGET, "genbin --jobs 1")]
     if threads >= 2:
         speed_targets.insert(1, ("gentext", THREADS_TARGET, "gentext (default: %d threads)" % threads))
+        speed_targets.append(("genbin", THREADS_TARGET, "genbin (default: %d threads)" % threads))
     for label, limit, name in speed_targets:
         _, _, peer, cat = next(x for x in LAYOUT if x[0] == label)
         mine = rate.get(label, (None, None))

@@ -1,5 +1,6 @@
 // The genbin command: a text file back to an object file, with the types of VLM.tl, the
 // type library beside the executable.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -79,7 +80,10 @@ int ConvertToObjectFile(const char* input, const char* outputName, unsigned jobs
     // A parse error anywhere is reported before any failure to serialize, as when the
     // whole text is parsed first. Objects in the plain form go straight from the text to
     // their bits; the parser takes every other object, from its start.
-    CObjectFileWriter image(typeDatabase, builtinTypeMap);
+    // The image is reserved at the text's size, which it seldom exceeds: it is then never
+    // copied to a larger block, and the pages it does not fill are never touched.
+    CObjectFileWriter image(typeDatabase, builtinTypeMap,
+                            std::max(CObjectFileWriter::kInitialImageSize, text.Length()));
     CTextToObjects conversion(typeDatabase, builtinTypeMap, text, image, !ReferencePathForced());
     CProgress progress{&inputText, &lines};
     conversion.SetProgress(AfterObject, &progress);

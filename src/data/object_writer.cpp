@@ -197,7 +197,7 @@ CObjectFileWriter::CObjectFileWriter(const CTypeDatabase& typeDatabase, const CB
 {
     types_.Rehash(typeDatabase.Count());
     // A large first block, zero until written: ordinary files never move.
-    if (!objects_.Grow(initialSize)) {
+    if (!objects_.Grow(initialSize) && (initialSize <= kInitialImageSize || !objects_.Grow(kInitialImageSize))) {
         failed_ = true;
     }
 }

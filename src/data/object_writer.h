@@ -37,7 +37,8 @@ public:
     // Images are built in a block this large from the start, so ordinary files never move.
     static constexpr uint64_t kInitialImageSize = uint64_t{16} << 20;
 
-    // The objects' bits start in a block of initialSize bytes (zero until written).
+    // The objects' bits start in a block of initialSize bytes (zero until written), or of
+    // kInitialImageSize bytes when a block that large cannot be had.
     CObjectFileWriter(const CTypeDatabase& typeDatabase, const CBuiltinTypeMap& builtinTypeMap,
                       uint64_t initialSize = kInitialImageSize);
     CObjectFileWriter(const CObjectFileWriter&) = delete;

@@ -582,15 +582,50 @@ struct OutputWrite {
     uint64_t size;    // bytes written so far
     char* temporary;  // the named temporary file, or null
     char* finalName;  // the target's final name (kReplace)
+    // Early writeback of the temporary file (kReplace): where the next range starts, and
+    // whether the device still keeps up.
+    uint64_t writtenBack;
+    bool writeBack;
 };
 
 static OutputWrite* NewWrite(OutputMode mode, int fd, int target, char* temporary, char* finalName)
 {
     OutputWrite* write = static_cast<OutputWrite*>(malloc(sizeof(OutputWrite)));
     if (write != nullptr) {
-        *write = OutputWrite{mode, fd, target, true, true, 0, temporary, finalName};
+        *write = OutputWrite{mode, fd, target, true, true, 0, temporary, finalName, 0, mode == OutputMode::kReplace};
     }
     return write;
+}
+
+// A large output left to the kernel's own writeback piles up as dirty pages: the kernel
+// throttles the writer once they exceed its limit, and renaming the finished file over an
+// existing one makes the file system start writing all of it back while the rename waits.
+// So the temporary file's pages are handed to the device as they are written, in steps of
+// kWritebackStep bytes, without waiting for them. A step that blocks for longer than
+// kWritebackPatienceNs means a device slower than the tool: the rest is left to the
+// kernel, so that a slow disk never slows the conversion down.
+constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
+constexpr int64_t kWritebackPatienceNs = 20 * 1000 * 1000;
+
+static int64_t MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+static void WriteBackEarly(OutputWrite* write)
+{
+    if (!write->writeBack || write->size - write->writtenBack < kWritebackStep) {
+        return;
+    }
+    const int64_t start = MonotonicNs();
+    if (sync_file_range(write->fd, static_cast<off_t>(write->writtenBack),
+                        static_cast<off_t>(write->size - write->writtenBack), SYNC_FILE_RANGE_WRITE) != 0 ||
+        MonotonicNs() - start > kWritebackPatienceNs) {
+        write->writeBack = false;
+    }
+    write->writtenBack = write->size;
 }
 
 // Gathers the pieces for a target that must stay the same file: in a temporary file in
@@ -813,6 +848,9 @@ bool WriteOutputPiece(OutputWrite* write, const void* data, uint64_t size)
         write->ok = false;
     }
     write->size += size;
+    if (write->ok) {
+        WriteBackEarly(write);
+    }
     return write->ok;
 }
 

@@ -8,6 +8,7 @@
 // or fail.
 #include "text/direct_parser.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -41,6 +42,8 @@ enum class EDirectKind : uint8_t {
 // and exponents beyond 32, and these limits stay well inside.
 constexpr uint32_t kMaxNumberDigits = 19;
 constexpr uint32_t kMaxExponentDigits = 9;
+// A float component of this many digits or fewer (no exponent) reads back as written.
+constexpr uint64_t kAlwaysKeptDigits = 6;
 
 // A count written as a varuint must stay below 2^31.
 constexpr uint64_t kMaxElementCount = 0x7FFFFFFF;
@@ -108,6 +111,25 @@ bool IsKeyword(const char* start, uint64_t length)
     return (length == 4 && std::memcmp(start, "true", 4) == 0) || (length == 5 && std::memcmp(start, "false", 5) == 0);
 }
 
+// The value of the eight decimal digits at p, or false when they are not all digits.
+bool ReadEightDigits(const char* p, uint64_t* value)
+{
+    constexpr uint64_t kZeros = 0x3030303030303030u;
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    // Each byte 0x30 to 0x39: high nibble 3, and adding 6 does not carry out of it.
+    if ((v & 0xF0F0F0F0F0F0F0F0u) != kZeros || ((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) != kZeros) {
+        return false;
+    }
+    // The first digit is the lowest byte: pairs, then fours, then all eight.
+    v -= kZeros;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+    *value = v;
+    return true;
+}
+
 // An unsigned decimal of 1 to maxDigits digits, without leading zeros, filling [p, end).
 bool ReadPlainUnsigned(const char* p, const char* end, uint32_t maxDigits, uint64_t* value)
 {
@@ -116,6 +138,12 @@ bool ReadPlainUnsigned(const char* p, const char* end, uint32_t maxDigits, uint6
         return false;
     }
     uint64_t v = 0;
+    if (length >= 8) {
+        if (!ReadEightDigits(p, &v)) {
+            return false;
+        }
+        p += 8;
+    }
     for (; p != end; ++p) {
         if (!IsDigit(*p)) {
             return false;
@@ -231,6 +259,13 @@ const char* ReadPlainFloat(const char* p, const char* end, uint32_t* bits)
     }
     // The float must say what the text wrote, as the parser judges it (half a unit in
     // the last written digit, with the float's own step); otherwise the parser warns.
+    // Six digits or fewer always do: half a unit in the last of them is more than
+    // 5 * 10^-7 of the number, while the float lies within half a step of it, at most
+    // 2^-24 (6 * 10^-8) of it, and the double it came through much closer.
+    if (!exponent && integerLength + fractionLength <= kAlwaysKeptDigits) {
+        std::memcpy(bits, &narrowed, sizeof(float));
+        return p;
+    }
     CWrittenNumber written{};
     written.negative = negative;
     written.isFloat = true;
@@ -268,11 +303,11 @@ bool ReadPlainHash(const char* p, const char* end, uint32_t* hash)
     return true;
 }
 
-// Whether any of the eight bytes at p ends a plain run of quoted text: a byte below
-// 0x20 or above 0x7E, the closing character or a backslash. Each test sets a byte's top
-// bit when that byte matches; a borrow or carry can only mark a byte beside one that
-// truly matches, so the answer is exact about whether any byte does.
-bool HasQuotedStop(const char* p, char closing)
+// Which of the eight bytes at p end a plain run of quoted text (a byte below 0x20 or
+// above 0x7E, the closing character or a backslash), as the top bit of each. A borrow or
+// carry can only mark a byte above one that truly matches: the mask is zero exactly when
+// no byte matches, and its lowest mark is the first byte that does.
+uint64_t QuotedStops(const char* p, char closing)
 {
     constexpr uint64_t kOnes = 0x0101010101010101u;
     constexpr uint64_t kHighs = 0x8080808080808080u;
@@ -284,7 +319,7 @@ bool HasQuotedStop(const char* p, char closing)
     uint64_t isQuote = (quote - kOnes) & ~quote;
     uint64_t isBackslash = (backslash - kOnes) & ~backslash;
     uint64_t isHigh = (v + kOnes) | v;
-    return ((control | isQuote | isBackslash | isHigh) & kHighs) != 0;
+    return (control | isQuote | isBackslash | isHigh) & kHighs;
 }
 
 // The quoted content [p, end) with its simple escapes resolved, into text.
@@ -308,6 +343,10 @@ void ResolveSimpleEscapes(const char* p, const char* end, CStringBufferA& text)
 
 struct CDirectFieldPlan {
     const CFieldDesc* field = nullptr;
+    // Where "name =", as gentext writes it after the field's line feed and indentation,
+    // stands in the plan's named text, and its length.
+    uint64_t namedAt = 0;
+    uint64_t namedLength = 0;
     EDirectKind kind = EDirectKind::kBool;
     // Float components, or a flag type's mask width.
     uint32_t width = 0;
@@ -320,6 +359,8 @@ struct CDirectTypePlan {
     // goes to the parser.
     bool usable = true;
     TArray<CDirectFieldPlan> fields;
+    // Each field's "name =", one after another.
+    CStringBufferA named;
 };
 
 namespace {
@@ -521,11 +562,9 @@ struct CDirectObjectParser::CScan {
         for (;;) {
             char c = *p;
             const uint8_t classes = kCharClasses.of[static_cast<uint8_t>(c)];
-            if (classes == kBlankClass) {
+            if ((classes & (kBlankClass | kLineFeedClass)) != 0) {
+                lines += (classes & kLineFeedClass) != 0 ? 1 : 0;
                 ++p;
-            } else if (classes == kLineFeedClass) {
-                ++p;
-                ++lines;
             } else if (c == '/' && p[1] == '/') {
                 p += 2;
                 while (*p != '\n') {
@@ -575,6 +614,28 @@ struct CDirectObjectParser::CScan {
         return !IsKeyword(*start, *length);
     }
 
+    // The line break (CR LF, as gentext writes it, or LF), depth tabs and "name =" that
+    // stand before a field in gentext's layout, taken at once; false, with nothing
+    // taken, for a text laid out otherwise.
+    bool FieldLine(uint32_t depth, const char* named, uint64_t length)
+    {
+        const char* q = p + (*p == '\r' ? 1 : 0);
+        if (*q != '\n' || static_cast<uint64_t>(textEnd - q) <= depth + length) {
+            return false;
+        }
+        for (uint32_t i = 1; i <= depth; ++i) {
+            if (q[i] != '\t') {
+                return false;
+            }
+        }
+        if (std::memcmp(q + 1 + depth, named, length) != 0) {
+            return false;
+        }
+        p = q + 1 + depth + length;
+        ++lines;
+        return true;
+    }
+
     // Blanks, then exactly this identifier (a plain name), not the start of a longer one.
     bool Name(const CStringBufferA& name)
     {
@@ -605,11 +666,20 @@ struct CDirectObjectParser::CScan {
         }
         *start = p;
         *escaped = false;
-        // Eight bytes at a time while none of them needs a look.
-        while (textEnd - p >= 8 && !HasQuotedStop(p, closing)) {
-            p += 8;
-        }
-        while (*p != closing) {
+        for (;;) {
+            // Eight bytes at a time, straight to the first that needs a look; byte by
+            // byte in the text's last seven.
+            if (textEnd - p >= 8) {
+                const uint64_t stops = QuotedStops(p, closing);
+                if (stops == 0) {
+                    p += 8;
+                    continue;
+                }
+                p += std::countr_zero(stops) / 8;
+            }
+            if (*p == closing) {
+                break;
+            }
             if (*p == '\\') {
                 if (SimpleEscape(p[1]) < 0) {
                     return false;
@@ -669,6 +739,12 @@ const CDirectTypePlan* CDirectObjectParser::PlanFor(uint32_t typeHash)
             plan->usable = false;
             break;
         }
+        fieldPlan->namedAt = plan->named.Length();
+        plan->named.Append(field.name.Data(), field.name.Length());
+        fieldPlan->namedLength = plan->named.Append(" =", 2) - fieldPlan->namedAt;
+    }
+    if (plan->named.Failed()) {
+        plan->usable = false;
     }
     CDirectTypePlan** slot = plans_.FindOrInsert(typeHash);
     if (slot == nullptr) {
@@ -770,7 +846,8 @@ bool CDirectObjectParser::ReadFields(CScan& scan, const CDirectTypePlan& plan, C
         return false;
     }
     for (const CDirectFieldPlan& field : plan.fields) {
-        if (!scan.Name(field.field->name) || !scan.Expect('=')) {
+        if (!scan.FieldLine(depth, plan.named.Data() + field.namedAt, field.namedLength) &&
+            (!scan.Name(field.field->name) || !scan.Expect('='))) {
             return false;
         }
         if (field.field->maxCount != 0) {

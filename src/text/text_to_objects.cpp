@@ -16,7 +16,9 @@ namespace {
 // How many parts each thread may read ahead of the part being joined: their bits wait in
 // memory until then.
 constexpr uint64_t kPartsAheadPerThread = 2;
-// A part's bits start in a block this large (zero until written).
+// A part's bits start in a block at least this large, and as large as the part's text,
+// which its bits seldom exceed: zero until written, so the pages never filled cost
+// nothing, and the bits are seldom copied to a larger block.
 constexpr uint64_t kPartImageSize = uint64_t{256} << 10;
 
 // "(line) Error: ..." for an object that could not be serialized: where it starts in the
@@ -184,7 +186,9 @@ private:
         if (part.passed) {
             return;
         }
-        part.writer = std::make_unique<CObjectFileWriter>(typeDatabase_, builtinTypeMap_, kPartImageSize);
+        const uint64_t textSize = static_cast<uint64_t>(part.limit - part.start);
+        part.writer = std::make_unique<CObjectFileWriter>(typeDatabase_, builtinTypeMap_,
+                                                          textSize > kPartImageSize ? textSize : kPartImageSize);
         THashMap<uint8_t> seen;
         const char* position = part.start;
         uint64_t lines = 0;

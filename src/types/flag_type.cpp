@@ -2,6 +2,8 @@
 // text as a comma-separated list of names.
 #include "types/flag_type.h"
 
+#include <cstring>
+
 #include "base/text_format.h"
 #include "format/bit_stream.h"
 #include "format/value_node.h"
@@ -29,14 +31,20 @@ unsigned char FoldCase(char c)
     return kFold.of[static_cast<unsigned char>(c)];
 }
 
-// FNV-1a over the bytes with ASCII letters folded to lower case.
+// A hash of the length and of the first, middle and last bytes with ASCII letters folded
+// to lower case: names of one table seldom share all four, and the probe compares the
+// whole name anyway.
 uint32_t FoldedHash(const char* word, uint64_t length)
 {
-    uint32_t h = 2166136261u;
-    for (uint64_t i = 0; i < length; ++i) {
-        h = (h ^ FoldCase(word[i])) * 16777619u;
+    if (length == 0) {
+        return 0;
     }
-    return h;
+    uint32_t h = static_cast<uint32_t>(length);
+    h = h * 31 + FoldCase(word[0]);
+    h = h * 31 + FoldCase(word[length / 2]);
+    h = h * 31 + FoldCase(word[length - 1]);
+    h *= 0x9E3779B1u;
+    return h ^ (h >> 15);
 }
 
 // Whether the word (length bytes) equals the terminated name, case ignored.
@@ -106,7 +114,9 @@ bool CFlagNameIndex::Find(const char* word, uint64_t length, uint32_t* bits) con
     }
     for (uint32_t slot = FoldedHash(word, length) % kSlots; slots_[slot] != 0; slot = (slot + 1) % kSlots) {
         uint32_t entry = slots_[slot] - 1u;
-        if (lengths_[entry] == length && EqualsNoCase(word, length, names_[entry].name)) {
+        // Texts mostly write a name as the table does: the exact bytes first.
+        if (lengths_[entry] == length && (std::memcmp(word, names_[entry].name, length) == 0 ||
+                                          EqualsNoCase(word, length, names_[entry].name))) {
             *bits = bits_[entry];
             return true;
         }

@@ -110,6 +110,23 @@ TEST_F(ObjectWriterTest, OneObjectWholeImage)
     EXPECT_EQ(buffer_.Used(), 12u);
 }
 
+// genbin reserves the image at its text's size; a reservation the system refuses falls
+// back to the usual first block instead of failing the conversion.
+TEST_F(ObjectWriterTest, AnImpossibleReservationFallsBackToTheUsualBlock)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's heap ends the process at a request this large";
+#endif
+    AddField(database_.CreateTypeIfAbsent("cA", 0), "x", kHashCInt);
+    Word(Object("cA", 7), kHashCInt, NameHash("x"), 5);
+    ASSERT_TRUE(Save());
+    CObjectFileWriter writer(database_, builtins_, UINT64_MAX / 2);
+    ASSERT_TRUE(writer.Add(*objects_[0]));
+    CByteBuffer image;
+    ASSERT_TRUE(writer.Finish(image));
+    EXPECT_EQ(Bytes(image), Bytes(buffer_));
+}
+
 TEST_F(ObjectWriterTest, EmptyArrayIsFiveZeroBits)
 {
     CCompositeType* type = database_.CreateTypeIfAbsent("cB", 0);

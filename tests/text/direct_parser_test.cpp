@@ -4,6 +4,7 @@
 // takes itself, so that a path that gives everything back cannot pass.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "data/object_writer.h"
@@ -195,6 +196,11 @@ TEST_F(DirectParserTest, PlainObjectsGoDirect)
         // More digits than a float holds: rounded within the float's own step, no warning.
         {AllObject("9", "\"x\"", "\"7\"", "\"0.100000000001\""), 1},
         {AllObject("10", "\"x\"", "\"7\"", "\"16777217\""), 1},
+        // Other layouts than gentext's: line feeds alone, blanks around "=" or none.
+        {std::regex_replace(AllObject("11"), std::regex("\r\n"), "\n"), 1},
+        {"cInner 12 {\n\tA=\"1\"\n\t\tB  =\t\"2\" }\r\n\r\n cInner 13 {\r\n  A = \"3\"\r\n\tB = \"4\"\r\n}", 2},
+        // Quoted text and numbers past eight bytes, with an escape beyond the first eight.
+        {AllObject("14", "\"abcdefghijklmnop\\\"qrstuvwxyz\"", "\"-12345678\""), 1},
         {"", 0},
         {"// only a comment\r\n", 0},
         {"cRanged 1 {\r\n\tR = \"5\"\r\n}\r\n", 0},
@@ -223,6 +229,9 @@ TEST_F(DirectParserTest, EverythingElseGoesToTheParser)
         AllObject("1", "\"x\"", "\"+5\""),
         AllObject("1", "\"x\"", "\"007\""),
         AllObject("1", "\"x\"", "\"1.5\""),
+        AllObject("1", "\"x\"", "\"1234567x9\""),
+        AllObject("1", "\"x\"", "\"12345:78\""),
+        AllObject("1", "\"x\"", "\"1234/678\""),
         AllObject("1", "\"x\"", "\" 5\""),
         AllObject("1", "\"x\"", "\"5 // five\""),
         AllObject("1", "\"x\"", "\"-42\"", "\"1e39\""),
@@ -243,6 +252,8 @@ TEST_F(DirectParserTest, EverythingElseGoesToTheParser)
         AllObject("1", "\"\\q\""),
         AllObject("1", "\"caf\xc3\xa9\""),
         AllObject("1", "\"a\tb\""),
+        AllObject("1", "\"abcdefghij\x01k\""),
+        AllObject("1", "\"abcdefghij\x7Fk\""),
         AllObject("1", "\"x\"", "\"\\x31\""),
         // Object IDs in other forms.
         AllObject("-1"),

@@ -246,7 +246,8 @@ enum BinadeWay : uint8_t {
     kBinadeGeneral,
     // Fraction bits and m x 10^(5 - E) below 2^64 for either exponent: one product.
     kBinadeProduct,
-    kBinadeScaled,
+    // Otherwise a 128-bit product or a division.
+    kBinadeWide,
 };
 struct CBinade {
     uint32_t threshold = 0;
@@ -279,20 +280,37 @@ struct CBinades {
             entry.threshold = low;
             // 5 - E from 0 to 11 for both exponents, and a shift of 1 to 63 bits.
             bool product = lowest <= 4 && lowest >= -6 && e < 0 && e > -64;
-            entry.way = product ? kBinadeProduct : kBinadeScaled;
+            entry.way = product ? kBinadeProduct : kBinadeWide;
         }
     }
 };
 constexpr CBinades kBinades;
 
+// The two digits of each number below 100 as characters, the first in the low byte.
+struct CDigitPairs {
+    uint16_t pair[100] = {};
+    constexpr CDigitPairs()
+    {
+        for (uint32_t n = 0; n < 100; ++n) {
+            pair[n] = static_cast<uint16_t>(('0' + n / 10) | ('0' + n % 10) << 8);
+        }
+    }
+};
+constexpr CDigitPairs kDigitPairs;
+
 // The text of a six-digit value (100000 to 999999) times 10^(decimalExponent - 5), with
 // sign, in the "%G" layout; its length. Stores up to 24 bytes from out.
-size_t LayOutSixDigits(char* out, bool negative, uint32_t scaled, int decimalExponent)
+[[gnu::always_inline]] inline size_t LayOutSixDigits(char* out, bool negative, uint32_t scaled, int decimalExponent)
 {
-    // The digits as characters, the first in the lowest byte, two zero bytes after them;
-    // count the digits up to the last one that is not 0.
-    uint64_t values = EightDigitValues(scaled) >> 16;
-    uint64_t digits = values | 0x0000303030303030u;
+    // The digits as characters by pairs, the first in the lowest byte, two zero bytes
+    // after them; n / 100 is (n * 5243) >> 19 for n below 10^4. Then the count of digits
+    // up to the last one that is not 0.
+    uint32_t high = scaled / 10000;
+    uint32_t four = scaled - 10000 * high;
+    uint32_t middle = (four * 5243u) >> 19;
+    uint64_t digits = kDigitPairs.pair[high] | uint64_t{kDigitPairs.pair[middle]} << 16 |
+                      uint64_t{kDigitPairs.pair[four - 100 * middle]} << 32;
+    uint64_t values = digits ^ 0x0000303030303030u;
     uint32_t count = (71u - static_cast<uint32_t>(std::countl_zero(values))) / 8u;
     uint8_t* p = reinterpret_cast<uint8_t*>(out);
     *p = '-';
@@ -357,6 +375,27 @@ constexpr CSixteenth kSixteenths[16] = {
     MakeSixteenth(100, ".9375"),
 };
 
+// The text of a six-digit value rounded up to 10^6 or not, as LayOutSixDigits.
+[[gnu::always_inline]] inline size_t LayOutRounded(char* out, bool negative, uint32_t scaled, int decimalExponent)
+{
+    if (scaled == 1000000u) {
+        // Rounded up to the next power of ten.
+        scaled = 100000u;
+        ++decimalExponent;
+    }
+    return LayOutSixDigits(out, negative, scaled, decimalExponent);
+}
+
+// FormatScaledFloatG6 for the binades that need a wider product or a division (kept
+// apart, so that the common sizes need no registers saved).
+[[gnu::noinline]] size_t FormatWideFloatG6(char* out, bool negative, uint32_t m, int e, int decimalExponent)
+{
+    int restVsHalf = 0;
+    uint32_t scaled = ScaleToSixDigits(m, e, decimalExponent, &restVsHalf);
+    scaled += restVsHalf > 0 || (restVsHalf == 0 && (scaled & 1u) != 0) ? 1u : 0u;
+    return LayOutRounded(out, negative, scaled, decimalExponent);
+}
+
 // FormatFloatG6 for every value but whole sixteenths (kept apart so that their way needs
 // no registers saved).
 [[gnu::noinline]] size_t FormatScaledFloatG6(char* out, uint32_t bits)
@@ -366,38 +405,30 @@ constexpr CSixteenth kSixteenths[16] = {
     uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;
     // The decimal exponent, so that the scaled value has six digits (before rounding).
     int decimalExponent = binade.exponent + (m >= binade.threshold ? 1 : 0);
-    uint32_t scaled;
+    bool negative = (bits >> 31) != 0;
     if (binade.way == kBinadeProduct) {
         // m x 2^-s x 10^p: the product's low s bits are the rest, moved to the top of a
         // word to be compared with one half; half to even, as printf rounds the exact
         // value (adding the last bit makes a tie above one half exactly when it is odd).
         uint64_t product = m * static_cast<uint64_t>(kPowersOfTen.value[5 - decimalExponent]);
         uint32_t s = 150 - biased;
-        scaled = static_cast<uint32_t>(product >> s);
+        uint32_t scaled = static_cast<uint32_t>(product >> s);
         uint64_t rest = product << (64 - s);
         scaled += rest + (scaled & 1u) > (uint64_t{1} << 63) ? 1u : 0u;
-    } else if (binade.way == kBinadeScaled) {
-        int restVsHalf = 0;
-        scaled = ScaleToSixDigits(m, static_cast<int>(biased) - 150, decimalExponent, &restVsHalf);
-        scaled += restVsHalf > 0 || (restVsHalf == 0 && (scaled & 1u) != 0) ? 1u : 0u;
-    } else {
-        if ((bits & 0x7FFFFFFFu) == 0) {
-            // Zero, with its sign.
-            std::memcpy(out, "-0", 3);
-            bool negative = bits != 0;
-            if (!negative) {
-                std::memcpy(out, "0", 2);
-            }
-            return negative ? 2 : 1;
+        return LayOutRounded(out, negative, scaled, decimalExponent);
+    }
+    if (binade.way == kBinadeWide) {
+        return FormatWideFloatG6(out, negative, m, static_cast<int>(biased) - 150, decimalExponent);
+    }
+    if ((bits & 0x7FFFFFFFu) == 0) {
+        // Zero, with its sign.
+        std::memcpy(out, "-0", 3);
+        if (!negative) {
+            std::memcpy(out, "0", 2);
         }
-        return FormatFloatG(out, static_cast<double>(std::bit_cast<float>(bits)), 6);
+        return negative ? 2 : 1;
     }
-    if (scaled == 1000000u) {
-        // Rounded up to the next power of ten.
-        scaled = 100000u;
-        ++decimalExponent;
-    }
-    return LayOutSixDigits(out, (bits >> 31) != 0, scaled, decimalExponent);
+    return FormatFloatG(out, static_cast<double>(std::bit_cast<float>(bits)), 6);
 }
 
 }  // namespace

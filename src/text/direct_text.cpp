@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/little_endian.h"
 #include "base/text_format.h"
 #include "data/object_loader.h"
 #include "format/escape.h"
@@ -110,27 +111,32 @@ char* PutFloats(char* p, CBitReader& reader, uint32_t count, bool lossless)
     return lossless ? PutFloatsAs<FormatExactFloatText>(p, reader, count) : PutFloatsAs<FormatFloatG6>(p, reader, count);
 }
 
-// The bytes a string prints as they are (the rest take escapes or need a closer look).
-bool IsPlainStringByte(unsigned char b)
-{
-    return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
-}
-
-// Whether all eight bytes from text are plain, tested together: a byte below 0x20, from
-// 0x7F, or equal to '"' or '\\' sets its top bit in the result.
-bool PlainStringBytes(const char* text)
+// The bytes from text that print as they are, up to the first that takes an escape or
+// needs a closer look (a byte below 0x20, from 0x7F, '"' or '\\'), eight at a time: such
+// a byte sets its top bit in the tests below, and a byte that does not is never flagged
+// before the first that does (carries and borrows only run upwards from a flagged byte).
+// Reads whole words: text has 8 readable bytes past length.
+uint64_t PlainLength(const char* text, uint64_t length)
 {
     constexpr uint64_t kOnes = 0x0101010101010101u;
     constexpr uint64_t kTops = 0x8080808080808080u;
-    uint64_t x = 0;
-    std::memcpy(&x, text, 8);
-    uint64_t below = (x - kOnes * 0x20) & ~x;  // top bit set for bytes below 0x20 (or from 0x80)
-    uint64_t high = (x + kOnes * 0x01) | x;    // top bit set for bytes from 0x7F
-    uint64_t quote = x ^ (kOnes * '"');
-    uint64_t backslash = x ^ (kOnes * '\\');
-    uint64_t isQuote = (quote - kOnes) & ~quote;
-    uint64_t isBackslash = (backslash - kOnes) & ~backslash;
-    return ((below | high | isQuote | isBackslash) & kTops) == 0;
+    for (uint64_t i = 0; i < length; i += 8) {
+        uint64_t x = LoadLittleEndian64(reinterpret_cast<const uint8_t*>(text + i));
+        uint64_t below = (x - kOnes * 0x20) & ~x;
+        uint64_t high = (x + kOnes * 0x01) | x;
+        uint64_t quote = x ^ (kOnes * '"');
+        uint64_t backslash = x ^ (kOnes * '\\');
+        uint64_t isQuote = (quote - kOnes) & ~quote;
+        uint64_t isBackslash = (backslash - kOnes) & ~backslash;
+        uint64_t flagged = (below | high | isQuote | isBackslash) & kTops;
+        if (length - i < 8) {
+            flagged &= (uint64_t{1} << (8 * (length - i))) - 1;  // the bytes past length
+        }
+        if (flagged != 0) {
+            return i + static_cast<uint64_t>(std::countr_zero(flagged)) / 8;
+        }
+    }
+    return length;
 }
 
 }  // namespace
@@ -546,13 +552,7 @@ bool CDirectTextWriter::StringValue()
         return Fail(Failure::kInvalid);
     }
     reader.ReadBytes(p, length);
-    uint64_t plain = 0;
-    while (plain + 8 <= length && PlainStringBytes(p + plain)) {
-        plain += 8;
-    }
-    while (plain < length && IsPlainStringByte(static_cast<unsigned char>(p[plain]))) {
-        ++plain;
-    }
+    uint64_t plain = PlainLength(p, length);
     if (plain < length) {
         const void* zero = std::memchr(p + plain, 0, length - plain);
         uint64_t end = zero != nullptr ? static_cast<uint64_t>(static_cast<const char*>(zero) - p) : length;

@@ -196,6 +196,9 @@ TEST_F(DirectParserTest, PlainObjectsGoDirect)
         // More digits than a float holds: rounded within the float's own step, no warning.
         {AllObject("9", "\"x\"", "\"7\"", "\"0.100000000001\""), 1},
         {AllObject("10", "\"x\"", "\"7\"", "\"16777217\""), 1},
+        // Six significant digits after leading zeros, or with an exponent.
+        {AllObject("15", "\"x\"", "\"7\"", "\"-0.000642549\""), 1},
+        {AllObject("16", "\"x\"", "\"7\"", "\"-999999e30\""), 1},
         // Other layouts than gentext's: line feeds alone, blanks around "=" or none.
         {std::regex_replace(AllObject("11"), std::regex("\r\n"), "\n"), 1},
         {"cInner 12 {\n\tA=\"1\"\n\t\tB  =\t\"2\" }\r\n\r\n cInner 13 {\r\n  A = \"3\"\r\n\tB = \"4\"\r\n}", 2},

@@ -42,8 +42,9 @@ enum class EDirectKind : uint8_t {
 // and exponents beyond 32, and these limits stay well inside.
 constexpr uint32_t kMaxNumberDigits = 19;
 constexpr uint32_t kMaxExponentDigits = 9;
-// A float component of this many digits or fewer (no exponent) reads back as written.
-constexpr uint64_t kAlwaysKeptDigits = 6;
+// A float component whose digits, leading zeros aside, make a number below this (six
+// significant digits or fewer) reads back as written.
+constexpr uint64_t kAlwaysKeptBelow = 1000000;
 
 // A count written as a varuint must stay below 2^31.
 constexpr uint64_t kMaxElementCount = 0x7FFFFFFF;
@@ -259,10 +260,11 @@ const char* ReadPlainFloat(const char* p, const char* end, uint32_t* bits)
     }
     // The float must say what the text wrote, as the parser judges it (half a unit in
     // the last written digit, with the float's own step); otherwise the parser warns.
-    // Six digits or fewer always do: half a unit in the last of them is more than
-    // 5 * 10^-7 of the number, while the float lies within half a step of it, at most
-    // 2^-24 (6 * 10^-8) of it, and the double it came through much closer.
-    if (!exponent && integerLength + fractionLength <= kAlwaysKeptDigits) {
+    // Six significant digits or fewer always do (all gentext prints but its lossless
+    // form): half a unit in the last of them is more than 5 * 10^-7 of the number, while
+    // the float lies within half a step of it, at most 2^-24 (6 * 10^-8) of it, and the
+    // double it came through much closer.
+    if (integerLength + fractionLength <= kMaxNumberDigits && digits < kAlwaysKeptBelow) {
         std::memcpy(bits, &narrowed, sizeof(float));
         return p;
     }

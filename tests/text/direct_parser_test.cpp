@@ -4,7 +4,6 @@
 // takes itself, so that a path that gives everything back cannot pass.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "data/object_writer.h"
@@ -177,6 +176,15 @@ std::string AllObject(const std::string& id, const std::string& name = "\"plain 
            "}\r\n";
 }
 
+// The text with each CR LF made a lone LF.
+std::string LineFeedsOnly(std::string text)
+{
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+        text.erase(at, 1);
+    }
+    return text;
+}
+
 TEST_F(DirectParserTest, PlainObjectsGoDirect)
 {
     struct Case {
@@ -196,8 +204,11 @@ TEST_F(DirectParserTest, PlainObjectsGoDirect)
         // More digits than a float holds: rounded within the float's own step, no warning.
         {AllObject("9", "\"x\"", "\"7\"", "\"0.100000000001\""), 1},
         {AllObject("10", "\"x\"", "\"7\"", "\"16777217\""), 1},
+        // Six significant digits after leading zeros, or with an exponent.
+        {AllObject("15", "\"x\"", "\"7\"", "\"-0.000642549\""), 1},
+        {AllObject("16", "\"x\"", "\"7\"", "\"-999999e30\""), 1},
         // Other layouts than gentext's: line feeds alone, blanks around "=" or none.
-        {std::regex_replace(AllObject("11"), std::regex("\r\n"), "\n"), 1},
+        {LineFeedsOnly(AllObject("11")), 1},
         {"cInner 12 {\n\tA=\"1\"\n\t\tB  =\t\"2\" }\r\n\r\n cInner 13 {\r\n  A = \"3\"\r\n\tB = \"4\"\r\n}", 2},
         // Quoted text and numbers past eight bytes, with an escape beyond the first eight.
         {AllObject("14", "\"abcdefghijklmnop\\\"qrstuvwxyz\"", "\"-12345678\""), 1},

@@ -32,7 +32,7 @@ uint32_t CBitReader::ReadBitsNearEnd(uint32_t n)
         return 0;
     }
     if (n > 32 || n > BitsLeft()) {
-        failed_ = true;
+        SetFailed();
         ranOut_ = n <= 32;
         return 0;
     }
@@ -76,7 +76,7 @@ void CBitReader::ReadString(CStringBufferA& target)
         return;
     }
     if (!target.Reserve(length + 8)) {
-        failed_ = true;  // no memory for the text: a refusal, not the end of the data
+        SetFailed();  // no memory for the text: a refusal, not the end of the data
         return;
     }
     char* text = target.Data();

@@ -20,14 +20,15 @@ uint32_t BitLength(uint32_t v);
 
 class CBitReader {
 public:
-    CBitReader(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
+    CBitReader(const uint8_t* data, uint64_t size) : data_(data), size_(size), readable_(size) {}
 
     // n from 0 to 32 bits. Past the end: sets failed, returns 0, the position stays.
     uint32_t ReadBits(uint32_t n)
     {
-        // Inside the block, eight bytes hold any field of 1 to 32 bits at any offset.
+        // Inside the block, eight bytes hold any field of 1 to 32 bits at any offset (a
+        // failed reader has no readable bytes).
         uint64_t index = position_ >> 3;
-        if (!failed_ && n - 1u < 32u && index + 8 <= size_) {
+        if (n - 1u < 32u && index + 8 <= readable_) {
             uint64_t word = LoadLittleEndian64(data_ + index);
             uint32_t shift = static_cast<uint32_t>(position_ & 7);
             position_ += n;
@@ -58,7 +59,7 @@ public:
         }
         // A length the stream cannot hold fails before anything is reserved.
         if (length > BitsLeft() / 8) {
-            failed_ = true;
+            SetFailed();
             ranOut_ = true;
             return 0;
         }
@@ -76,16 +77,23 @@ public:
     // Whether the reader failed because a read went past the end of the block (rather
     // than through Fail, or for a width over 32).
     bool RanOut() const { return ranOut_; }
-    void Fail() { failed_ = true; }
+    void Fail() { SetFailed(); }
 
 private:
     // ReadBits for the last bytes of the block, widths of 0 and over 32, and a failed
     // reader.
     uint32_t ReadBitsNearEnd(uint32_t n);
+    void SetFailed()
+    {
+        failed_ = true;
+        readable_ = 0;
+    }
 
     uint64_t position_ = 0;
     const uint8_t* data_;
     uint64_t size_;
+    // size_, or 0 once the reader has failed.
+    uint64_t readable_;
     bool failed_ = false;
     bool ranOut_ = false;
 };

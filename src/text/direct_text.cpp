@@ -96,7 +96,7 @@ char* PutSigned(char* p, int32_t value)
 // The floats as FormatFloats prints them: the float text of each in the mode given,
 // separated by commas.
 template <size_t (*kFormat)(char*, float)>
-char* PutFloatsAs(char* p, CBitReader& reader, uint32_t count)
+[[gnu::always_inline]] inline char* PutFloatsAs(char* p, CBitReader& reader, uint32_t count)
 {
     p += kFormat(p, std::bit_cast<float>(reader.ReadBits(32)));
     for (uint32_t i = 1; i < count; ++i) {
@@ -105,7 +105,7 @@ char* PutFloatsAs(char* p, CBitReader& reader, uint32_t count)
     }
     return p;
 }
-char* PutFloats(char* p, CBitReader& reader, uint32_t count, bool lossless)
+[[gnu::always_inline]] inline char* PutFloats(char* p, CBitReader& reader, uint32_t count, bool lossless)
 {
     // (FormatFloatText's two modes, chosen once for the run.)
     return lossless ? PutFloatsAs<FormatExactFloatText>(p, reader, count) : PutFloatsAs<FormatFloatG6>(p, reader, count);
@@ -588,7 +588,7 @@ bool CDirectTextWriter::FlagsValue(const CValueStep& value)
             return Fail(Failure::kInvalid);
         }
         const char* chars = flagChars_.Data();
-        const CFlagText* entry = &flagTexts_[value.flagFirst];
+        const CFlagText* entry = flagTexts_.Data() + value.flagFirst;
         if (value.flagsByBit) {
             // The names of the set bits, lowest first.
             uint32_t named = mask & value.flagNamedBits;
@@ -626,8 +626,8 @@ bool CDirectTextWriter::FlagsValue(const CValueStep& value)
 
 // One built-in value after its line's indentation and prefix; when printing, the text
 // has room for a fixed-width value at the cursor. Its node is taken (with the others of
-// its composite or array), and a failed reader is found at the end of the composite
-// value (its reads give zeros until then).
+// its composite or array), and a failed reader is found before the next composite value
+// or at the end of this one (its reads give zeros until then).
 template <bool kText>
 __attribute__((always_inline)) inline bool CDirectTextWriter::Value(const CValueStep& value, const CFieldDesc& field,
                                                                   uint32_t nameHash)
@@ -716,7 +716,8 @@ __attribute__((always_inline)) inline bool CDirectTextWriter::Value(const CValue
 template <bool kText>
 bool CDirectTextWriter::CompositeValue(CPlan* plan, uint32_t depth)
 {
-    if (plan == nullptr || !TakeNode()) {
+    // (A reader that failed on a plain value before stops here, not deeper down.)
+    if (plan == nullptr || reader_->Failed() || !TakeNode()) {
         return Fail(Failure::kInvalid);
     }
     if (!Fields<kText>(*Built(plan), depth + 1)) {

@@ -65,6 +65,10 @@ public:
     CBitWriter& DirectWriter() { return writer_; }
     bool EnterTypes(uint32_t typeHash);
     void Rewind(uint64_t position) { writer_.Truncate(position); }
+    // Drops every object's bits, keeping their block (its pages already in memory) for
+    // the next ones; the types entered stay entered. For writers whose image is never
+    // finished, as those of parts read on other threads.
+    void DropObjects() { writer_.Truncate(0); }
     // Appends the bits of the objects another writer holds, as if they had been added
     // here; their types are the caller's to enter. False when either writer failed.
     bool AppendObjects(const CObjectFileWriter& other);

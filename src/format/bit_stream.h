@@ -107,15 +107,18 @@ public:
     // sets its used size to the bytes the bits written so far touch.
     void WriteBits(uint32_t v, uint32_t n)
     {
-        // Inside the block, eight bytes hold the field at any offset: one load and one
-        // store, the bytes around the field written back as they were.
+        // Inside the block, eight bytes hold the field at any offset, stored at once. The
+        // bits after the position are zero, so only the first byte's bits below it are
+        // read back: a page the field reaches into is first touched by the store. (A page
+        // read before it is written is mapped twice, and the second mapping interrupts
+        // every other thread of the process.)
         uint64_t index = position_ >> 3;
         if (!failed_ && n - 1u < 32u && index + 8 <= buffer_->Capacity()) {
             uint32_t shift = static_cast<uint32_t>(position_ & 7);
             uint64_t mask = ((uint64_t{1} << n) - 1) << shift;
             uint64_t field = (static_cast<uint64_t>(v) << shift) & mask;
             uint8_t* bytes = buffer_->Data() + index;
-            StoreLittleEndian64(bytes, (LoadLittleEndian64(bytes) & ~mask) | field);
+            StoreLittleEndian64(bytes, (bytes[0] & ((1u << shift) - 1u)) | field);
             position_ += n;
             buffer_->SetUsed((position_ + 7) / 8);
             return;

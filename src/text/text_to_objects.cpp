@@ -145,6 +145,11 @@ public:
                 CPart& part = *parts_[joined_];
                 part.passed = true;
                 if (part.done) {
+                    // A writer that held bits keeps its block for a later part (a spare
+                    // that cannot be kept goes).
+                    if (part.writer != nullptr && !part.writer->Failed() && spareWriters_.Count() < ahead_) {
+                        spareWriters_.Append(std::move(part.writer));
+                    }
                     part.writer.reset();
                     part.found.Release();
                     part.types.Release();
@@ -186,9 +191,20 @@ private:
         if (part.passed) {
             return;
         }
-        const uint64_t textSize = static_cast<uint64_t>(part.limit - part.start);
-        part.writer = std::make_unique<CObjectFileWriter>(typeDatabase_, builtinTypeMap_,
-                                                          textSize > kPartImageSize ? textSize : kPartImageSize);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (spareWriters_.Count() != 0) {
+                part.writer = std::move(spareWriters_[spareWriters_.Count() - 1]);
+                spareWriters_.Resize(spareWriters_.Count() - 1);
+            }
+        }
+        if (part.writer != nullptr) {
+            part.writer->DropObjects();
+        } else {
+            const uint64_t textSize = static_cast<uint64_t>(part.limit - part.start);
+            part.writer = std::make_unique<CObjectFileWriter>(typeDatabase_, builtinTypeMap_,
+                                                              textSize > kPartImageSize ? textSize : kPartImageSize);
+        }
         THashMap<uint8_t> seen;
         const char* position = part.start;
         uint64_t lines = 0;
@@ -226,6 +242,8 @@ private:
     const CBuiltinTypeMap& builtinTypeMap_;
     const char* const end_;
     TArray<std::unique_ptr<CPart>> parts_;
+    // Writers of parts passed, for parts still to read: their pages are mapped already.
+    TArray<std::unique_ptr<CObjectFileWriter>> spareWriters_;
     TArray<std::thread*> threads_;
     std::mutex mutex_;
     std::condition_variable changed_;

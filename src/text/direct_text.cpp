@@ -939,7 +939,9 @@ uint64_t NodeBudgetFor(uint64_t size)
 }
 
 // A part's start is taken once this many objects (or all up to the end) read well from
-// it, within this many nodes.
+// it, within this many nodes for all the places tried for one start together: places
+// that read long and then fail, as a crafted file can hold by the thousand, cannot make
+// the search cost more than one long read.
 constexpr uint64_t kObjectsToTrustAStart = 8;
 constexpr uint64_t kNodesToTrustAStart = 1u << 20;
 // How far a part's start is looked for past the point where the part would begin, and
@@ -989,16 +991,18 @@ bool CDirectTextWriter::WriteText(const uint8_t* data, uint64_t size, uint64_t m
 uint64_t CDirectTextWriter::FindObjectStart(const uint8_t* data, uint64_t size, uint64_t from, uint64_t to)
 {
     uint64_t tried = 0;
-    for (uint64_t bit = from; bit < to && size * 8 - bit >= 64 && tried < kStartsToTry; ++bit) {
+    uint64_t nodes = kNodesToTrustAStart;
+    for (uint64_t bit = from; bit < to && size * 8 - bit >= 64 && tried < kStartsToTry && nodes != 0; ++bit) {
         CBitReader reader(data, size);
         reader.SetPosition(bit);
         if (plans_.Find(reader.ReadBits(32)) == nullptr) {
             continue;
         }
         ++tried;
-        if (Objects<false>(data, size, bit, UINT64_MAX, kObjectsToTrustAStart, kNodesToTrustAStart, nullptr)) {
+        if (Objects<false>(data, size, bit, UINT64_MAX, kObjectsToTrustAStart, nodes, nullptr)) {
             return bit;
         }
+        nodes = nodesLeft_;
     }
     return UINT64_MAX;
 }

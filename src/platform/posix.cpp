@@ -582,9 +582,10 @@ struct OutputWrite {
     uint64_t size;    // bytes written so far
     char* temporary;  // the named temporary file, or null
     char* finalName;  // the target's final name (kReplace)
-    // Early writeback of the temporary file (kReplace): where the next range starts, and
-    // whether the device still keeps up.
+    // Early writeback of the temporary file (kReplace): where the next range starts, where
+    // the range handed over before it starts, and whether the device still keeps up.
     uint64_t writtenBack;
+    uint64_t handedBefore;
     bool writeBack;
 };
 
@@ -592,20 +593,27 @@ static OutputWrite* NewWrite(OutputMode mode, int fd, int target, char* temporar
 {
     OutputWrite* write = static_cast<OutputWrite*>(malloc(sizeof(OutputWrite)));
     if (write != nullptr) {
-        *write = OutputWrite{mode, fd, target, true, true, 0, temporary, finalName, 0, mode == OutputMode::kReplace};
+        *write = OutputWrite{mode, fd, target, true, true, 0, temporary, finalName, 0, 0, mode == OutputMode::kReplace};
     }
     return write;
 }
 
 // A large output left to the kernel's own writeback piles up as dirty pages: the kernel
-// throttles the writer once they exceed its limit, and renaming the finished file over an
-// existing one makes the file system start writing all of it back while the rename waits.
-// So the temporary file's pages are handed to the device as they are written, in steps of
+// throttles the writer once they exceed its limit (at several GB its bookkeeping costs
+// the writer more than the writing), and renaming the finished file over an existing one
+// makes the file system start writing all of it back while the rename waits. So the
+// temporary file's pages are handed to the device as they are written, in steps of
 // kWritebackStep bytes, without waiting for them. A step that blocks for longer than
-// kWritebackPatienceNs means a device slower than the tool: the rest is left to the
-// kernel, so that a slow disk never slows the conversion down.
+// kWritebackPatienceNs means a device much slower than the tool: the rest is left to the
+// kernel, so that a slow disk costs the conversion one such wait at most.
 constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
-constexpr int64_t kWritebackPatienceNs = 20 * 1000 * 1000;
+constexpr int64_t kWritebackPatienceNs = 250 * 1000 * 1000;
+// Past this size an output is streamed through the page cache: the pages of each step
+// leave it once the step after it has been handed over (those already on the device;
+// the few others stay), so that a file of many GB neither fills the memory nor pushes
+// the system's other files out of it. Smaller outputs stay cached for whatever reads
+// them next.
+constexpr uint64_t kStreamedOutputSize = uint64_t{256} << 20;
 
 static int64_t MonotonicNs()
 {
@@ -625,6 +633,11 @@ static void WriteBackEarly(OutputWrite* write)
         MonotonicNs() - start > kWritebackPatienceNs) {
         write->writeBack = false;
     }
+    if (write->size > kStreamedOutputSize && write->writtenBack > write->handedBefore) {
+        posix_fadvise(write->fd, static_cast<off_t>(write->handedBefore),
+                      static_cast<off_t>(write->writtenBack - write->handedBefore), POSIX_FADV_DONTNEED);
+    }
+    write->handedBefore = write->writtenBack;
     write->writtenBack = write->size;
 }
 

@@ -96,28 +96,41 @@ TEST(OutputWrite, NewAndReplacedFilesLeaveNothingBehind)
     fs::remove_all(folder);
 }
 
-// Outputs past a few megabytes are handed to the device while they are written; the
-// file must still be exactly the pieces, and an abandoned one must leave the old file.
+// Outputs past a few megabytes are handed to the device while they are written, and past
+// a few hundred leave the page cache as they go; the file must still be exactly the
+// pieces, and an abandoned one must leave the old file.
 TEST(OutputWrite, LargeOutputsArriveWholeOrNotAtAll)
 {
     auto folder = TempFolder("large");
     auto target = folder / "out.txt";
     ASSERT_TRUE(Write(target, {"old"}));
-    std::string expected;
-    for (int n = 0; expected.size() < (uint64_t{20} << 20); ++n) {
-        expected += std::to_string(n) + (n % 7 == 0 ? "\n" : ",");
+    std::string block;
+    for (int n = 0; block.size() < (uint64_t{1} << 20); ++n) {
+        block += std::to_string(n) + (n % 7 == 0 ? "\n" : ",");
     }
-    for (bool complete : {false, true}) {
-        WriteFailure failure = WriteFailure::kFailed;
-        platform::OutputWrite* write = platform::BeginOutputWrite(target.string().c_str(), &failure);
-        ASSERT_NE(write, nullptr);
-        // Uneven pieces, so that steps of the writeback fall inside them.
-        for (size_t at = 0, piece = 1; at < expected.size(); at += piece, piece = piece * 3 % 2000003 + 1) {
-            ASSERT_TRUE(platform::WriteOutputPiece(write, expected.data() + at, std::min(piece, expected.size() - at)));
+    std::string current = "old";
+    for (uint64_t megabytes : {20, 280}) {
+        // Numbered blocks, so that a piece in the wrong place shows.
+        std::string expected;
+        for (int b = 0; expected.size() < (megabytes << 20); ++b) {
+            expected += "#" + std::to_string(b) + ":" + block;
         }
-        EXPECT_EQ(platform::EndOutputWrite(write, complete, &failure), complete);
-        EXPECT_TRUE(ReadAll(target) == (complete ? expected : "old")) << "complete " << complete;
-        EXPECT_EQ(CountEntries(folder), 1);
+        for (bool complete : {false, true}) {
+            WriteFailure failure = WriteFailure::kFailed;
+            platform::OutputWrite* write = platform::BeginOutputWrite(target.string().c_str(), &failure);
+            ASSERT_NE(write, nullptr);
+            // Uneven pieces, so that steps of the writeback fall inside them.
+            for (size_t at = 0, piece = 1; at < expected.size(); at += piece, piece = piece * 3 % 2000003 + 1) {
+                ASSERT_TRUE(
+                    platform::WriteOutputPiece(write, expected.data() + at, std::min(piece, expected.size() - at)));
+            }
+            EXPECT_EQ(platform::EndOutputWrite(write, complete, &failure), complete);
+            if (complete) {
+                current = expected;
+            }
+            EXPECT_TRUE(ReadAll(target) == current) << megabytes << " MB, complete " << complete;
+            EXPECT_EQ(CountEntries(folder), 1);
+        }
     }
     fs::remove_all(folder);
 }

@@ -283,12 +283,7 @@ const void* MapTextFile(FileHandle file, uint64_t size)
 
 bool UnmapTextFile(const void* view, uint64_t size)
 {
-    if (view == nullptr) {
-        return true;
-    }
-    bool cut = FreeViewSlot(view);
-    munmap(const_cast<void*>(view), static_cast<size_t>(TextViewSize(size)));
-    return !cut;
+    return UnmapFile(view, TextViewSize(size));
 }
 
 void DropMappedPages(const void* view, uint64_t offset, uint64_t size)

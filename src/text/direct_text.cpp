@@ -590,7 +590,7 @@ bool CDirectTextWriter::FlagsValue(const CValueStep& value)
         const char* chars = flagChars_.Data();
         const CFlagText* entry = flagTexts_.Data() + value.flagFirst;
         if (value.flagsByBit) {
-            // The names of the set bits, lowest first.
+            // The names of the set bits, lowest first: the first without a comma.
             uint32_t named = mask & value.flagNamedBits;
             if (named != 0) {
                 const CFlagText& text = entry[std::countr_zero(named)];
@@ -602,20 +602,17 @@ bool CDirectTextWriter::FlagsValue(const CValueStep& value)
                 *p = ',';
                 p = PutShort(p + 1, chars + text.offset, text.length);
             }
-            std::memcpy(p, "\"\r\n", 4);
-            cursor_ = p + 3;
-            return true;
-        }
-        const CFlagText* end = entry + value.flagCount;
-        uint32_t printed = 0;
-        bool first = true;
-        for (; entry != end; ++entry) {
-            if ((mask & entry->bits) == entry->bits && (printed & entry->bits) != entry->bits) {
-                *p = ',';
-                p += first ? 0 : 1;
-                first = false;
-                p = PutShort(p, chars + entry->offset, entry->length);
-                printed |= entry->bits;
+        } else {
+            const CFlagText* end = entry + value.flagCount;
+            uint32_t printed = 0;
+            bool first = true;
+            for (; entry != end; ++entry) {
+                if ((mask & entry->bits) == entry->bits && (printed & entry->bits) != entry->bits) {
+                    *p = ',';
+                    p = PutShort(p + (first ? 0 : 1), chars + entry->offset, entry->length);
+                    first = false;
+                    printed |= entry->bits;
+                }
             }
         }
         std::memcpy(p, "\"\r\n", 4);
